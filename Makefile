@@ -1,0 +1,66 @@
+# Everything a fresh machine needs is set up from here: the package is
+# installed into a library inside build/, R packages that the tests or the
+# demo suggest come from CRAN into that library, and system packages from
+# Debian when they are missing.
+
+R       ?= R
+RSCRIPT ?= Rscript
+BUILD   := $(CURDIR)/build
+RLIB    := $(BUILD)/rlib
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CRAN    ?= https://cloud.r-project.org
+
+export R_LIBS := $(RLIB)
+
+SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') src/Makevars
+RFILES  := $(wildcard R/*.R) DESCRIPTION NAMESPACE $(wildcard man/*.Rd)
+STAMP   := $(RLIB)/pelorn/DESCRIPTION
+
+.PHONY: all install deps demo test test-r test-native bench check clean
+
+all: install
+
+$(RLIB):
+	mkdir -p $@
+
+# R packages suggested by the tests and benchmarks, installed once.
+$(BUILD)/deps.stamp: | $(RLIB)
+	$(RSCRIPT) -e 'need <- c("testthat"); miss <- need[!vapply(need, requireNamespace, NA, quietly = TRUE)]; if (length(miss)) install.packages(miss, lib = "$(RLIB)", repos = "$(CRAN)")'
+	touch $@
+
+deps: $(BUILD)/deps.stamp
+
+$(STAMP): $(SOURCES) $(RFILES) | $(RLIB)
+	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch -l $(RLIB) .
+	rm -f src/*.o src/*/*.o src/*.so
+	touch $@
+
+install: $(STAMP)
+
+demo: install
+	$(RSCRIPT) demo/pelorn.R $(BUILD)/demo
+
+test: test-native test-r
+
+test-r: install deps
+	$(RSCRIPT) -e 'testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = TRUE)'
+
+# Native unit tests, built twice: plain, and under AddressSanitizer with
+# UndefinedBehaviorSanitizer.
+test-native:
+	cmake -S tests/native -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)/native -j $(JOBS)
+	cd $(BUILD)/native && ctest --output-on-failure
+	cmake -S tests/native -B $(BUILD)/native-sanitize -DCMAKE_BUILD_TYPE=Debug -DPELORN_SANITIZE=ON
+	cmake --build $(BUILD)/native-sanitize -j $(JOBS)
+	cd $(BUILD)/native-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure
+
+bench: install deps
+	bench/run $(BUILD)/bench
+
+check: deps
+	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
+	cd $(BUILD)/check && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual pelorn_*.tar.gz
+
+clean:
+	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so

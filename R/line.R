@@ -1,0 +1,94 @@
+# The two-piece generalized normal law on the real line.
+
+line_parameters_valid <- function(args) {
+  with(args, is.finite(mu) & is.finite(sigma) & is.finite(p) & is.finite(beta) &
+    sigma > 0 & p > 0 & p < 1 & beta > 0)
+}
+
+line_density <- function(x, par) {
+  n <- length(x)
+  .C(C_drel_density, x, n, par$mu, par$sigma, par$beta, par$p, 1 - par$p,
+     out = double(n), NAOK = TRUE)$out
+}
+
+# log of the density in closed form, for the points where the density itself
+# is too small to be represented with full precision.
+line_log_density <- function(x, par) {
+  z <- x - par$mu
+  m <- ifelse(z < 0, 1 - par$p, par$p)
+  log_scale <- log(1 / par$p + 1 / (1 - par$p)) + log(par$sigma) +
+    lgamma(1 + 1 / par$beta)
+  -log_scale - (abs(z) * m / par$sigma)^par$beta
+}
+
+# Lower tail at q, or the upper tail. The upper tail of X at q is the lower
+# tail of -X at -q, and -X has location -mu with the two multipliers swapped:
+# evaluating it that way keeps a small upper tail exact instead of forming
+# 1 - F.
+line_tail <- function(q, par, upper) {
+  if (upper) {
+    q <- -q
+    mu <- -par$mu
+    right <- 1 - par$p
+  } else {
+    mu <- par$mu
+    right <- par$p
+  }
+  n <- length(q)
+  list(q = q, mu = mu, right = right, left = 1 - right,
+       value = .C(C_drel_pdist, q, n, mu, par$sigma, par$beta, right, 1 - right,
+                  out = double(n), NAOK = TRUE)$out)
+}
+
+# log of a lower tail that is too small to be represented with full
+# precision: left of the location it is the left mass times the upper
+# incomplete gamma tail, taken in log form.
+line_log_small_tail <- function(tail, par, idx) {
+  z <- tail$mu - tail$q[idx]
+  h <- exp(par$beta * log(z * tail$left / par$sigma))
+  log(tail$right) - log(tail$right + tail$left) +
+    pgamma(h, 1 / par$beta, lower.tail = FALSE, log.p = TRUE)
+}
+
+line_probability <- function(q, par, lower.tail, log.p) {
+  tail <- line_tail(q, par, upper = !lower.tail)
+  v <- tail$value
+  if (!log.p) return(v)
+  out <- log(v)
+  # Near 1 the complement carries the information: log1p of the other tail.
+  big <- which(v > 0.5)
+  if (length(big)) {
+    other <- line_tail(q[big], par, upper = lower.tail)$value
+    out[big] <- log1p(-other)
+  }
+  small <- which(!(v >= .Machine$double.xmin) & tail$q < tail$mu)
+  if (length(small)) out[small] <- line_log_small_tail(tail, par, small)
+  out
+}
+
+dtpgn <- function(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE) {
+  call <- sys.call()
+  args <- recycle_numeric(list(x = x, mu = mu, sigma = sigma, p = p, beta = beta), call)
+  log <- as_flag(log, "log", call)
+  out <- evaluate_law(args, line_parameters_valid(args), function(x, par) {
+    d <- line_density(x, par)
+    if (!log) return(d)
+    ld <- log(d)
+    small <- which(!(d >= .Machine$double.xmin))
+    if (length(small)) ld[small] <- line_log_density(x[small], par)
+    ld
+  }, call)
+  keep_shape(out, x)
+}
+
+ptpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
+                  log.p = FALSE) {
+  call <- sys.call()
+  args <- recycle_numeric(list(q = q, mu = mu, sigma = sigma, p = p, beta = beta), call)
+  lower.tail <- as_flag(lower.tail, "lower.tail", call)
+  log.p <- as_flag(log.p, "log.p", call)
+  out <- evaluate_law(args, line_parameters_valid(args), function(q, par) {
+    line_probability(q, par, lower.tail, log.p)
+  }, call)
+  keep_shape(out, q)
+}

@@ -1,0 +1,20 @@
+// Entry point called by R when it loads the library: registers the .C
+// routines and turns dynamic symbol lookup off, so that only registered
+// names can be called.
+#include <R_ext/Rdynload.h>
+
+#include "linear/linear.h"
+
+namespace {
+
+const R_CMethodDef c_routines[] = {
+    {"drel_density", (DL_FUNC)&drel_density, 8, nullptr},
+    {"drel_pdist", (DL_FUNC)&drel_pdist, 8, nullptr},
+    {nullptr, nullptr, 0, nullptr}};
+
+}  // namespace
+
+extern "C" void R_init_pelorn(DllInfo* dll) {
+  R_registerRoutines(dll, c_routines, nullptr, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+}

@@ -1,0 +1,50 @@
+// Density and distribution function of the two-piece generalized normal law
+// on the real line: kernel exp(-(m |x - mu| / sigma)^beta) with multiplier
+// m = right_mult above mu and left_mult below it.
+#include <cmath>
+
+#include "linear/linear.h"
+
+extern "C" void drel_density(const double* x, const int* n, const double* mu,
+                             const double* sigma, const double* beta,
+                             const double* right_mult, const double* left_mult,
+                             double* out) {
+  const double m0 = *mu, s = *sigma, b = *beta;
+  const double mr = *right_mult, ml = *left_mult;
+  const double G = std::tgamma((b + 1) / b);
+  const double A = 1 / ((1 / mr + 1 / ml) * s * G);
+  for (int i = 0; i < *n; ++i) {
+    const double z = x[i] - m0;
+    const double m = (z < 0) ? ml : mr;  // a NaN z takes the right side
+    out[i] = A * std::exp(-std::pow(std::fabs(z) * m / s, b));
+  }
+}
+
+extern "C" void drel_pdist(const double* x, const int* n, const double* mu,
+                           const double* sigma, const double* beta,
+                           const double* right_mult, const double* left_mult,
+                           double* out) {
+  const double m0 = *mu, s = *sigma, b = *beta;
+  const double mr = *right_mult, ml = *left_mult;
+  const double a = 1 / b;
+  // The faster side holds the smaller mass.
+  const double mass_left = mr / (mr + ml);
+  const double mass_right = ml / (mr + ml);
+  for (int i = 0; i < *n; ++i) {
+    const double z = x[i] - m0;
+    double P, Q, log_Q;
+    if (std::isnan(z)) {
+      out[i] = NAN;
+    } else if (z < 0) {
+      // Left of mu: the upper tail of the left side beyond |z|. Passing t
+      // with e^t keeps points near mu exact when e^t underflows.
+      const double t = b * std::log(-z * ml / s);
+      pelorn::gamma_inc(a, std::exp(t), t, &P, &Q, &log_Q);
+      out[i] = Q * mass_left;
+    } else {
+      const double t = (z > 0) ? b * std::log(z * mr / s) : -INFINITY;
+      pelorn::gamma_inc(a, std::exp(t), t, &P, &Q, &log_Q);
+      out[i] = P * mass_right + mass_left;
+    }
+  }
+}

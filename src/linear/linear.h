@@ -1,0 +1,34 @@
+// The law on the line: special functions shared by the whole library and the
+// registered routines for the two-piece generalized normal law.
+#ifndef PELORN_LINEAR_LINEAR_H
+#define PELORN_LINEAR_LINEAR_H
+
+namespace pelorn {
+
+// Regularized incomplete gamma function of shape a at x: P, Q and log Q.
+// log_x is the caller's logarithm of x, so that a caller who forms x = e^t can
+// pass t itself and keep the result accurate where e^t underflows.
+void gamma_inc(double a, double x, double log_x, double* P, double* Q,
+               double* log_Q);
+
+// log(e^a + e^b) without overflow.
+double log_add_exp(double a, double b);
+
+// log Gamma(x) without touching the C library's global sign variable, so that
+// threads may call it at once.
+double log_gamma(double x);
+
+}  // namespace pelorn
+
+extern "C" {
+void drel_density(const double* x, const int* n, const double* mu,
+                  const double* sigma, const double* beta,
+                  const double* right_mult, const double* left_mult,
+                  double* out);
+void drel_pdist(const double* x, const int* n, const double* mu,
+                const double* sigma, const double* beta,
+                const double* right_mult, const double* left_mult,
+                double* out);
+}
+
+#endif

@@ -1,0 +1,108 @@
+// Regularized incomplete gamma function and the log-sum of two exponentials.
+#include <cmath>
+
+#include "linear/linear.h"
+
+namespace pelorn {
+
+namespace {
+
+// Floor of the modified Lentz method and the double nearest its reciprocal.
+constexpr double lentz_tiny = 1e-300;
+constexpr double lentz_huge = 9.999999999999999e299;
+
+constexpr int series_max_terms = 100000;
+constexpr int fraction_max_iterations = 99999;
+
+}  // namespace
+
+double log_gamma(double x) {
+#if defined(_WIN32)
+  return std::lgamma(x);
+#else
+  int sign;
+  return lgamma_r(x, &sign);
+#endif
+}
+
+void gamma_inc(double a, double x, double log_x, double* P, double* Q,
+               double* log_Q) {
+  if (std::isnan(x) || std::isnan(log_x)) {
+    *P = *Q = *log_Q = NAN;
+    return;
+  }
+  // No mass below zero: the whole of the law lies above x.
+  if (log_x == -INFINITY || x < 0) {
+    *P = 0;
+    *Q = 1;
+    *log_Q = 0;
+    return;
+  }
+  if (x == INFINITY) {
+    *P = 1;
+    *Q = 0;
+    *log_Q = -INFINITY;
+    return;
+  }
+
+  // log of x^a e^-x / Gamma(a), from the caller's log x so that an x that
+  // underflowed to 0 still gives the right prefactor.
+  const double t = a * log_x - x - log_gamma(a);
+
+  if (x < a + 1) {
+    // The series for P converges fast below the mode of the integrand.
+    double term = 1 / a;
+    double sum = term;
+    double ap = a;
+    for (int i = 0; i < series_max_terms; ++i) {
+      ap = ap + 1;
+      term = term * (x / ap);
+      sum = sum + term;
+      if (std::fabs(sum) * 1e-17 > std::fabs(term)) break;
+    }
+    const double v = std::exp(t) * sum;
+    const double p = (1 < v) ? 1 : v;  // a NaN v stays NaN
+    *P = p;
+    *Q = 1 - p;
+    *log_Q = std::log1p(-p);
+    return;
+  }
+
+  // Above the mode the continued fraction gives Q itself, and its log stays
+  // finite where Q underflows.
+  double B = x + 1 - a;
+  double U = lentz_huge;
+  double V = 1 / B;
+  double H = V;
+  for (int i = 1; i <= fraction_max_iterations; ++i) {
+    const double A = -i * (i - a);
+    B = B + 2;
+    V = A * V + B;
+    U = B + A / U;
+    V = (std::fabs(V) < lentz_tiny) ? lentz_huge : 1 / V;
+    if (std::fabs(U) < lentz_tiny) U = lentz_tiny;
+    const double E = V * U;
+    H = H * E;
+    if (std::fabs(E - 1) < 4.5e-16) break;
+  }
+  double lq = t + std::log(H);
+  double q = std::exp(lq);
+  if (q > 1) {
+    q = 1;
+    lq = 0;
+  }
+  *Q = q;
+  *log_Q = lq;
+  *P = 1 - q;
+}
+
+double log_add_exp(double a, double b) {
+  if (a == -INFINITY) return b;
+  if (b == -INFINITY) return a;
+  // Factor out the larger term so the exponential cannot overflow; a NaN
+  // falls through to the second form and propagates.
+  if (a > b) return a + std::log1p(std::exp(b - a));
+  return b + std::log1p(std::exp(a - b));
+}
+
+}  // namespace pelorn

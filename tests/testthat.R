@@ -1,0 +1,4 @@
+library(testthat)
+library(pelorn)
+
+test_check("pelorn")
