@@ -25,7 +25,7 @@ $(RLIB):
 
 # R packages suggested by the tests and benchmarks, installed once.
 $(BUILD)/deps.stamp: | $(RLIB)
-	$(RSCRIPT) -e 'need <- c("testthat"); miss <- need[!vapply(need, requireNamespace, NA, quietly = TRUE)]; if (length(miss)) install.packages(miss, lib = "$(RLIB)", repos = "$(CRAN)")'
+	$(RSCRIPT) -e 'need <- c("testthat", "circular"); miss <- need[!vapply(need, requireNamespace, NA, quietly = TRUE)]; if (length(miss)) install.packages(miss, lib = "$(RLIB)", repos = "$(CRAN)")'
 	touch $@
 
 deps: $(BUILD)/deps.stamp

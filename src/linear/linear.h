@@ -11,6 +11,12 @@ namespace pelorn {
 void gamma_inc(double a, double x, double log_x, double* P, double* Q,
                double* log_Q);
 
+// gamma_inc for a caller that already holds lgamma_a = log Gamma(a), as every
+// evaluation of the wrapped law does for its whole parameter set; the
+// results are those of gamma_inc bit for bit.
+void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
+                           double* P, double* Q, double* log_Q);
+
 // log(e^a + e^b) without overflow.
 double log_add_exp(double a, double b);
 

@@ -27,6 +27,11 @@ double log_gamma(double x) {
 
 void gamma_inc(double a, double x, double log_x, double* P, double* Q,
                double* log_Q) {
+  gamma_inc_with_lgamma(a, log_gamma(a), x, log_x, P, Q, log_Q);
+}
+
+void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
+                           double* P, double* Q, double* log_Q) {
   if (std::isnan(x) || std::isnan(log_x)) {
     *P = *Q = *log_Q = NAN;
     return;
@@ -47,7 +52,7 @@ void gamma_inc(double a, double x, double log_x, double* P, double* Q,
 
   // log of x^a e^-x / Gamma(a), from the caller's log x so that an x that
   // underflowed to 0 still gives the right prefactor.
-  const double t = a * log_x - x - log_gamma(a);
+  const double t = a * log_x - x - lgamma_a;
 
   if (x < a + 1) {
     // The series for P converges fast below the mode of the integrand.
