@@ -33,9 +33,16 @@ as_flag <- function(value, name, call) {
 # others stay single numbers where they are, so that the common case of
 # scalar parameters is checked once instead of once per point.
 recycle_numeric <- function(args, call) {
-  for (name in names(args)) args[[name]] <- as_numeric_argument(args[[name]], name, call)
+  names <- names(args)
+  for (i in seq_along(args)) {
+    v <- args[[i]]
+    if (!is.double(v) || !is.null(attributes(v))) {
+      args[[i]] <- as_numeric_argument(v, names[i], call)
+    }
+  }
   lens <- lengths(args)
   n <- if (any(lens == 0L)) 0 else max(lens)
+  if (n == lens[1L] && all(lens[-1L] == 1L)) return(args)
   if (n > .Machine$integer.max) {
     fail(call, "at most ", .Machine$integer.max, " values can be evaluated in one call.")
   }
@@ -79,8 +86,10 @@ evaluate_law <- function(args, valid, evaluate, call) {
   pars <- args[-1L]
   n <- length(x)
   if (n == 0L) return(numeric(0))
+  scalar <- all(lengths(pars) == 1L)
   # Nothing missing and every row valid, the common case: no masks needed.
-  if (!any(vapply(args, anyNA, NA)) && all(valid)) {
+  if (!anyNA(x) && !anyNA(unlist(pars, use.names = FALSE)) && all(valid)) {
+    if (scalar) return(evaluate(x, pars))
     groups <- parameter_groups(pars, seq_len(n))
     if (length(groups) == 1L) return(evaluate(x, lapply(pars, `[[`, 1L)))
     out <- numeric(n)
@@ -107,7 +116,7 @@ evaluate_law <- function(args, valid, evaluate, call) {
 
 # Results keep the names and dimensions of the point vector, as in base R.
 keep_shape <- function(out, x) {
-  if (length(out) == length(x)) {
+  if (!is.null(attributes(x)) && length(out) == length(x)) {
     for (a in c("dim", "dimnames", "names")) attr(out, a) <- attr(x, a, exact = TRUE)
   }
   out

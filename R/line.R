@@ -1,8 +1,11 @@
 # The two-piece generalized normal law on the real line.
 
 line_parameters_valid <- function(args) {
-  with(args, is.finite(mu) & is.finite(sigma) & is.finite(p) & is.finite(beta) &
-    sigma > 0 & p > 0 & p < 1 & beta > 0)
+  sigma <- args$sigma
+  p <- args$p
+  beta <- args$beta
+  is.finite(args$mu) & is.finite(sigma) & is.finite(p) & is.finite(beta) &
+    sigma > 0 & p > 0 & p < 1 & beta > 0
 }
 
 line_density <- function(x, par) {

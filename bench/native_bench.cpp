@@ -1,6 +1,6 @@
 // Timings of the library's inner routines: the incomplete gamma function in
-// each of its two branches, and the density and distribution function of the
-// law on the line, per point.
+// each of its two branches, the density and distribution function of the
+// law on the line, and those of the law wrapped onto the circle, per point.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "linear/linear.h"
+#include "wrapped/wrapped.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ const std::size_t n_points = 1000;
 
 // An asymmetric law, so that both sides and both multipliers are exercised.
 const double mu = 0.5, sigma = 1.5, weight = 0.3;
+
+// The wrapped law from narrow to wide: at sigma = 20 one turn covers little
+// of either side, so each side's wrap series needs many terms or its tail
+// estimate, where at sigma = 0.3 the first term or two decide it. The
+// location is a fixed angle inside the turn.
+const double wrapped_scales[] = {0.3, 1, 20};
+const double wrapped_mu = 1;
+const int tail_from = 64;
 
 using Routine = void (*)(const double*, const int*, const double*, const double*,
                          const double*, const double*, const double*, double*);
@@ -48,6 +57,16 @@ std::vector<double> law_points(double beta) {
     const double r = std::pow(gamma(rng), 1 / beta);
     v = left(rng) ? mu - sigma / (1 - weight) * r : mu + sigma / weight * r;
   }
+  return x;
+}
+
+// Angles uniform on [0, 2 pi): on the circle every angle is in use, and the
+// distribution function is measured from 0 across the whole turn.
+std::vector<double> turn_points() {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> uniform(0, pelorn::two_pi);
+  std::vector<double> x(n_points);
+  for (double& v : x) v = uniform(rng);
   return x;
 }
 
@@ -88,10 +107,61 @@ void bm_law(benchmark::State& state, Routine routine, double beta) {
   per_point(state, x.size());
 }
 
+void bm_wdensity(benchmark::State& state, double sigma, double beta, double p) {
+  const std::vector<double> x = turn_points();
+  std::vector<double> out(x.size());
+  const int n = static_cast<int>(x.size());
+  const int give_log = 0;
+  for (auto _ : state) {
+    drel_wdensity(x.data(), &n, &wrapped_mu, &sigma, &beta, &p, &tail_from,
+                  &give_log, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  per_point(state, x.size());
+}
+
+void bm_wcdf(benchmark::State& state, double sigma, double beta, double p) {
+  const std::vector<double> x = turn_points();
+  std::vector<double> out(x.size());
+  const int n = static_cast<int>(x.size());
+  for (auto _ : state) {
+    drel_wcdf(x.data(), &n, &wrapped_mu, &sigma, &beta, &p, &tail_from,
+              out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  per_point(state, x.size());
+}
+
 std::string name(const char* routine, double beta) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s/beta:%g", routine, beta);
   return buf;
+}
+
+std::string wrapped_name(const char* routine, double sigma, double beta,
+                         double p) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s/sigma:%g/beta:%g/p:%g", routine, sigma,
+                beta, p);
+  return buf;
+}
+
+// The symmetric law at every scale, and one asymmetric weight at the
+// moderate scale, so that the two sides' series run at different rates.
+void register_wrapped(const char* routine,
+                      void (*bm)(benchmark::State&, double, double, double)) {
+  for (const double sigma : wrapped_scales) {
+    for (const double beta : shapes) {
+      benchmark::RegisterBenchmark(
+          wrapped_name(routine, sigma, beta, 0.5).c_str(), bm, sigma, beta, 0.5);
+    }
+  }
+  for (const double beta : shapes) {
+    benchmark::RegisterBenchmark(wrapped_name(routine, 1, beta, weight).c_str(),
+                                 bm, 1.0, beta, weight);
+  }
 }
 
 }  // namespace
@@ -112,6 +182,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(name("drel_pdist", beta).c_str(), bm_law,
                                  drel_pdist, beta);
   }
+  register_wrapped("drel_wdensity", bm_wdensity);
+  register_wrapped("drel_wcdf", bm_wcdf);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -4,12 +4,17 @@
 #include <R_ext/Rdynload.h>
 
 #include "linear/linear.h"
+#include "wrapped/wrapped.h"
 
 namespace {
 
 const R_CMethodDef c_routines[] = {
     {"drel_density", (DL_FUNC)&drel_density, 8, nullptr},
     {"drel_pdist", (DL_FUNC)&drel_pdist, 8, nullptr},
+    {"drel_wdensity", (DL_FUNC)&drel_wdensity, 9, nullptr},
+    {"drel_nll", (DL_FUNC)&drel_nll, 8, nullptr},
+    {"drel_wcdf", (DL_FUNC)&drel_wcdf, 8, nullptr},
+    {"drel_wquant", (DL_FUNC)&drel_wquant, 8, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace

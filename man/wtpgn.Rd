@@ -1,0 +1,166 @@
+\name{wtpgn}
+\alias{wtpgn}
+\alias{dwtpgn}
+\alias{pwtpgn}
+\alias{qwtpgn}
+\alias{rwtpgn}
+\title{The Wrapped Two-Piece Generalized Normal Distribution}
+\description{
+  Density, distribution function, quantile function and random generation
+  for the two-piece generalized normal distribution wrapped onto the
+  circle, with location \code{mu}, scale \code{sigma}, weight \code{p} and
+  shape \code{beta}.
+}
+\usage{
+dwtpgn(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE,
+       tail_from = 64L)
+pwtpgn(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
+       log.p = FALSE, from = 0, tail_from = 64L)
+qwtpgn(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
+       log.p = FALSE, from = 0, tail_from = 64L)
+rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
+}
+\arguments{
+  \item{x, q}{vector of angles: numbers in radians, or an object of class
+    \code{"circular"} (see Details).}
+  \item{prob}{vector of probabilities.}
+  \item{n}{number of draws. If \code{length(n) > 1}, the length is taken
+    to be the number required, as in \code{\link{rnorm}}.}
+  \item{mu}{location: any finite angle, in radians or of class
+    \code{"circular"}.}
+  \item{sigma}{scale: positive and finite.}
+  \item{p}{weight, in \eqn{(0, 1)}: the probability that the unwrapped
+    variable lies below \code{mu}.}
+  \item{beta}{shape: positive and finite.}
+  \item{log, log.p}{logical; if \code{TRUE}, densities and probabilities
+    are given as their natural logarithms.}
+  \item{lower.tail}{logical; if \code{TRUE} probabilities are those of the
+    arc from \code{from} counter-clockwise to \code{q}, otherwise of the
+    rest of the turn, the arc from \code{q} to \code{from + 2 * pi}.}
+  \item{from}{the angle at which the arcs of \code{pwtpgn} and
+    \code{qwtpgn} start, in radians or of class \code{"circular"}.}
+  \item{tail_from}{a single whole number from 0 to
+    \code{.Machine$integer.max}: the term of each side's wrap series from
+    which on the summation tests, at every term, whether the rest of the
+    series can be bounded or replaced by its integral (it also tests at a
+    few fixed early terms). The default suits all parameters; other values
+    change the speed, and the result only within its accuracy.}
+}
+\details{
+  If \eqn{Y} has the two-piece generalized normal distribution on the line
+  (see \code{\link{dtpgn}}), the angle \eqn{\Theta = Y \bmod 2\pi} has the
+  density
+  \deqn{f(\theta) = \sum_{k = -\infty}^{\infty} f_Y(\theta + 2\pi k),}
+  which these functions sum to the precision of the result, on the log
+  scale where it underflows. Special cases: \code{beta = 2, p = 0.5} is the
+  wrapped normal distribution with standard deviation
+  \code{sqrt(2) * sigma} (mean resultant length \code{exp(-sigma^2)});
+  \code{beta = 1} is a wrapped two-piece Laplace distribution;
+  \code{beta < 1} has a cusp at \code{mu}.
+
+  \code{pwtpgn} gives the probability of the arc from \code{from}
+  counter-clockwise to \code{q}. An angle \code{q} is placed in the turn
+  \eqn{[}\code{from}\eqn{,} \code{from + 2 * pi}\eqn{]} as follows: if
+  \code{q - from} lies in \eqn{[0, 2\pi]} it is used as it is, so that
+  \code{from} gives 0 and \code{from + 2 * pi} gives 1 (values within the
+  rounding of that subtraction count as the ends); any other
+  \code{q - from} is reduced modulo \eqn{2\pi} into \eqn{[0, 2\pi)}, so
+  that, for example, \code{from - 0.5} is treated as
+  \code{from + 2 * pi - 0.5} and \code{from + 4 * pi} gives 0. With
+  \code{lower.tail = FALSE} the probability of the rest of the turn is
+  computed directly, not as one minus the lower one, so that small
+  probabilities near the end of the turn keep their relative accuracy;
+  with \code{log.p = TRUE} probabilities near 1 are taken from the other
+  arc and probabilities that underflow from the law on the line, so that
+  their logarithms stay accurate.
+
+  \code{qwtpgn} inverts \code{pwtpgn}: it returns the angle \eqn{t} in
+  \eqn{[}\code{from}\eqn{,} \code{from + 2 * pi}\eqn{]} whose arc from
+  \code{from} has probability \code{prob} (or, with
+  \code{lower.tail = FALSE}, whose arc to \code{from + 2 * pi} has it).
+  Probability 0 gives \code{from} and 1 gives \code{from + 2 * pi}.
+
+  \code{rwtpgn} draws on the line and wraps the draws into
+  \eqn{[0, 2\pi)}: each draw lies below \code{mu} with probability
+  \code{p}, at a distance from \code{mu} of \eqn{\sigma Z / m}, where
+  \eqn{m = 1 - p} below \code{mu} and \eqn{m = p} above it, and \eqn{Z}
+  has the density proportional to \eqn{\exp(-z^\beta)} on \eqn{z > 0}
+  (\eqn{Z^\beta} is a gamma variable of shape \eqn{1/\beta}). It uses the
+  current random number generator, so that \code{\link{set.seed}}
+  reproduces the draws.
+
+  Angles given as plain numbers are radians measured counter-clockwise
+  from 0. Objects of class \code{"circular"} (from the \pkg{circular}
+  package, which is not needed otherwise) carry their units
+  (\code{"radians"}, \code{"degrees"} or \code{"hours"}, with 24 hours to
+  the turn), their zero (an angle in radians counter-clockwise from 0) and
+  their rotation (\code{"counter"} or \code{"clock"}) in the attribute
+  \code{"circularp"}; such an angle with the stored value \eqn{v} is the
+  angle \eqn{zero \pm v \cdot u} in radians, with \eqn{u} the radians per
+  unit and the sign \eqn{-} for clockwise rotation. The law itself is
+  always the one in radians counter-clockwise: the density is per radian,
+  \code{p} is the probability of the side of decreasing standard angle,
+  and the angles returned by \code{qwtpgn} and \code{rwtpgn} are plain
+  radians.
+
+  Accuracy: densities and probabilities are exact to about 1e-14
+  relative for the shapes and scales met in practice. Very flat-topped
+  laws (shapes well above 8) whose scale spans many turns are the
+  exception: there the closing of the wrap series loses accuracy (a
+  relative error of about 1e-8 at \code{beta = 20, sigma = 50}).
+
+  The functions are vectorised like \code{\link{dnorm}}: the parameters
+  (and \code{from}) are recycled against the first argument, \code{NA} and
+  \code{NaN} give \code{NA} and \code{NaN} at their positions, and
+  parameters outside their domain, infinite angles and probabilities
+  outside \eqn{[0, 1]} give \code{NaN} with a warning.
+}
+\value{
+  \code{dwtpgn}, \code{pwtpgn} and \code{qwtpgn} give a numeric vector of
+  the common length of their arguments (zero if any is empty), with the
+  names and dimensions of \code{x}, \code{q} or \code{prob}: the density,
+  the probability of the arc, and the angle. \code{rwtpgn} gives \code{n}
+  angles in \eqn{[0, 2\pi)}.
+}
+\seealso{
+  \code{\link{dtpgn}} for the law on the line, \code{\link{wtpgn_loglik}}
+  for the log-likelihood of a sample.
+}
+\examples{
+theta <- seq(0, 2 * pi, length.out = 9)
+dwtpgn(theta, mu = pi, sigma = 0.8, p = 0.3, beta = 1.5)
+
+## the density integrates to one over the turn
+f <- function(x) dwtpgn(x, mu = 1, sigma = 0.5, p = 0.7, beta = 0.6)
+integrate(f, 0, 1, rel.tol = 1e-10)$value +
+  integrate(f, 1, 2 * pi, rel.tol = 1e-10)$value
+
+## arcs: from 0 to pi, and from pi back round to 0
+pwtpgn(pi, mu = 1, sigma = 0.5, p = 0.7, beta = 0.6)
+pwtpgn(pi, mu = 1, sigma = 0.5, p = 0.7, beta = 0.6, lower.tail = FALSE)
+
+## a turn that starts half a turn before mu: the weight lies below mu
+## when the law is narrow
+pwtpgn(1, mu = 1, sigma = 0.1, p = 0.7, from = 1 - pi)
+
+## quantiles invert the distribution function
+u <- c(0.1, 0.5, 0.9)
+x <- qwtpgn(u, mu = 1, sigma = 0.5, p = 0.7, beta = 0.6, from = -pi)
+pwtpgn(x, mu = 1, sigma = 0.5, p = 0.7, beta = 0.6, from = -pi)
+
+## random angles
+set.seed(1)
+rwtpgn(5, mu = pi, sigma = 0.5, p = 0.3, beta = 1)
+
+## shape 2 with weight 1/2: the wrapped normal law
+wn <- function(x, m, s) sapply(x, function(t) sum(dnorm(t + 2 * pi * (-20:20), m, s)))
+all.equal(dwtpgn(theta, 1, 0.8), wn(theta, 1, sqrt(2) * 0.8))
+
+## angles of class "circular": degrees, clockwise from north
+if (requireNamespace("circular", quietly = TRUE)) {
+  bearings <- circular::circular(c(0, 45, 90), units = "degrees",
+                                 template = "geographics")
+  dwtpgn(bearings, mu = pi / 2, sigma = 0.5)
+}
+}
+\keyword{distribution}

@@ -1,0 +1,237 @@
+// Arc probabilities of the wrapped law. One half of the law is a
+// generalized normal variable on (0, inf) with density
+//   f(y) = beta lambda exp(-(lambda y)^beta) / Gamma(1/beta),
+// whose distribution function is P(1/beta, (lambda y)^beta). Its wrapped arc
+// probability is a sum over the turns of the circle: the first turns are
+// taken exactly as differences of the incomplete gamma function, the rest by
+// a 20-point Gauss-Legendre rule over the arc applied to the periodized
+// density, which is closed by an Euler-Maclaurin estimate once that is
+// accurate.
+#include <cmath>
+
+#include "linear/linear.h"
+#include "wrapped/wrapped.h"
+
+namespace pelorn {
+
+namespace {
+
+// Nodes of the 20-point Gauss-Legendre rule on [-1, 1], descending, and
+// their weights. The sums over the nodes run in this order.
+constexpr double gl_node[20] = {
+    0.9931285991850949,   0.9639719272779138,   0.912234428251326,
+    0.8391169718222188,   0.7463319064601508,   0.636053680726515,
+    0.5108670019508271,   0.37370608871541955,  0.22778585114164507,
+    0.07652652113349734,  -0.07652652113349734, -0.22778585114164507,
+    -0.37370608871541955, -0.5108670019508271,  -0.636053680726515,
+    -0.7463319064601508,  -0.8391169718222188,  -0.912234428251326,
+    -0.9639719272779138,  -0.9931285991850949};
+constexpr double gl_weight[20] = {
+    0.017614007139152118, 0.04060142980038694, 0.06267204833410907,
+    0.08327674157670475,  0.10193011981724044, 0.11819453196151841,
+    0.13168863844917664,  0.14209610931838204, 0.14917298647260374,
+    0.15275338713072584,  0.15275338713072584, 0.14917298647260374,
+    0.14209610931838204,  0.13168863844917664, 0.11819453196151841,
+    0.10193011981724044,  0.08327674157670475, 0.06267204833410907,
+    0.04060142980038694,  0.017614007139152118};
+
+constexpr double short_arc = 0.01;
+// Turns a periodized sum may visit after its first. In 64 bits, so that no
+// tail_from can overflow the bound.
+constexpr long long extra_turns = 999999;
+
+// P and Q of the side's shape at a power term z with log z = log_z.
+struct tail_probs {
+  double P, Q, log_Q;
+};
+
+tail_probs side_gamma_inc(const wrap_side& side, double z, double log_z) {
+  tail_probs t;
+  gamma_inc_with_lgamma(side.inv_shape, side.lgamma_inv_shape, z, log_z, &t.P,
+                        &t.Q, &t.log_Q);
+  return t;
+}
+
+// Sum over turns K0, K0 + 1, ... of the arc [s, s + b], by the rule over the
+// arc with the sum over turns taken inside each node. S0 is the probability
+// already found in the turns before K0.
+double periodized_arc_sum(double s, double b, const wrap_side& side,
+                          double log_norm, double S0, long long K0) {
+  const double c = side.log_rate;
+  const double beta = side.shape;
+  const double h = b / 2;
+  // A NaN from the turns already summed is the result whatever follows; the
+  // sums below would only run to their cap of a million turns to add to it.
+  if (std::isnan(S0)) return S0;
+  // The part already found, in units of density, so that the stopping tests
+  // below are relative to the whole arc probability.
+  const double r = S0 / b;
+  const long long last = K0 + extra_turns;
+  double G = 0;
+  for (int i = 0; i < 20; ++i) {
+    const double y = s + h * (1 + gl_node[i]);
+    double T = 0;
+    for (long long k = K0; k <= last; ++k) {
+      const double u = static_cast<double>(k) * two_pi + y;
+      double log_z = beta * (std::log(u) + c);
+      const double z = std::exp(log_z);
+      const double phi = std::exp(log_norm - z);  // density at u
+      double corr, err;
+      if (euler_maclaurin_tail(u, z, beta, &corr, &err) == 1) {
+        // A power term that underflowed counts as zero for the tail.
+        if (z == 0) log_z = -INFINITY;
+        // Mass beyond u, per unit of angle over one turn.
+        const double E =
+            std::exp(side_gamma_inc(side, z, log_z).log_Q - log_two_pi);
+        if ((r + T + E) * 1e-16 >= err * phi) {
+          T = corr * phi + (E + T);
+          break;
+        }
+      }
+      T = T + phi;
+      // A NaN term (at a negative point, or of a NaN rate or shape) fails
+      // every stopping test and stays in T: end the node at once.
+      if (std::isnan(T)) break;
+      if ((r + T) * 1e-18 >= phi || phi == 0) break;
+    }
+    G = G + gl_weight[i] * T;
+  }
+  return S0 + h * G;
+}
+
+}  // namespace
+
+double one_sided_arc_prob(double s, double b, const wrap_side& side,
+                          int tail_from) {
+  if (!(b > 0)) return 0;  // empty or undefined arc
+  if (s < 0) s = 0;        // no mass below the origin; a NaN s stays NaN
+  const double c = side.log_rate;
+  const double beta = side.shape;
+  const double log_norm = (side.log_shape + c) - side.lgamma_inv_shape;
+  const double h = b / 2;
+
+  if (b < short_arc) {
+    // A short arc: the first turn alone, then the periodized sum from turn 1
+    // whatever tail_from says.
+    const double log_z_hi = beta * (std::log(s + b) + c);
+    const double z_hi = std::exp(log_z_hi);
+    // beta z / y is the slope of -log f at y: g / s estimates the change of
+    // log f across the arc.
+    const double g = beta * b * z_hi;
+    double S0;
+    if (s > 0 && b < s && g / s < 1) {
+      // Far from the origin and with a gentle density a difference of P or Q
+      // would cancel; the rule over the arc does not.
+      double sum = 0;
+      for (int i = 0; i < 20; ++i) {
+        const double y = s + h * (1 + gl_node[i]);
+        const double z = std::exp(beta * (std::log(y) + c));
+        sum = sum + gl_weight[i] * std::exp(log_norm - z);
+      }
+      S0 = h * sum;
+    } else {
+      // At the origin, or where the arc is long relative to its start, or
+      // where the density is steep: take the difference exactly.
+      double log_z_lo = -INFINITY;
+      double z_lo = 0;
+      if (s > 0) {
+        log_z_lo = beta * (std::log(s) + c);
+        z_lo = std::exp(log_z_lo);
+      }
+      const tail_probs lo = side_gamma_inc(side, z_lo, log_z_lo);
+      const tail_probs hi = side_gamma_inc(side, z_hi, log_z_hi);
+      // The smaller of the two tails keeps its relative precision.
+      S0 = (hi.Q < 0.5) ? lo.Q - hi.Q : hi.P - lo.P;
+    }
+    return periodized_arc_sum(s, b, side, log_norm, S0, 1);
+  }
+
+  // A tail_from of zero or less leaves every turn to the periodized sum; a
+  // negative one puts its first turns at negative points, and the result is
+  // NaN.
+  if (tail_from <= 0) {
+    return periodized_arc_sum(s, b, side, log_norm, 0, tail_from);
+  }
+
+  double S = 0;
+  for (int k = 0; k < tail_from; ++k) {
+    const double y_lo = static_cast<double>(k) * two_pi + s;
+    const double y_hi = y_lo + b;
+    double log_z_lo = -INFINITY;
+    double z_lo = 0;
+    if (y_lo > 0) {
+      log_z_lo = beta * (std::log(y_lo) + c);
+      z_lo = std::exp(log_z_lo);
+    }
+    const double log_z_hi = beta * (std::log(y_hi) + c);
+    const double z_hi = std::exp(log_z_hi);
+    const tail_probs lo = side_gamma_inc(side, z_lo, log_z_lo);
+    const tail_probs hi = side_gamma_inc(side, z_hi, log_z_hi);
+    // Q_hi bounds all the mass beyond this turn, so it is a sound stop.
+    if (hi.Q < 0.5) {
+      S = S + (lo.Q - hi.Q);
+      if (hi.Q <= 1e-17 * S || hi.Q < 1e-300) return S;
+    } else {
+      S = S + (hi.P - lo.P);
+      if (hi.Q <= 1e-17 * S) return S;
+    }
+    // A NaN sum stays NaN through every later turn.
+    if (std::isnan(S)) return S;
+  }
+  return periodized_arc_sum(s, b, side, log_norm, S, tail_from);
+}
+
+double one_sided_arc_prob(double s, double b, double c, double beta,
+                          int tail_from) {
+  const double inv_shape = 1 / beta;
+  const wrap_side side = {c, beta, inv_shape, log_gamma(inv_shape),
+                          std::log(beta)};
+  return one_sided_arc_prob(s, b, side, tail_from);
+}
+
+side_masses wrap_side_masses(double W, double I) {
+  // The mass of a side is proportional to the reciprocal of its rate.
+  return {1 / (1 + std::exp(W - I)), 1 / (1 + std::exp(I - W))};
+}
+
+double wrapped_cdf(double x, double len, const wrap_params& wp,
+                   const side_masses& masses, int tail_from) {
+  // Start of the arc relative to the location, in [0, 2 pi). fmod keeps the
+  // sign of x - mu; adding 2 pi to a tiny negative value can round to 2 pi.
+  double s = std::fmod(x - wp.location, two_pi);
+  if (s < 0) s = s + two_pi;
+  if (s >= two_pi) s = s - two_pi;
+
+  // An arc that runs past the location (relative angle 2 pi) is split
+  // there. A NaN start takes this branch and gives pieces of NaN length,
+  // hence 0.
+  double start[2] = {s, 0};
+  double length[2] = {len, 0};
+  int pieces = 1;
+  if (!(s + len <= two_pi)) {
+    length[0] = two_pi - s;
+    length[1] = len - (two_pi - s);
+    pieces = 2;
+  }
+
+  double sum = 0;
+  for (int j = 0; j < pieces; ++j) {
+    const double t = start[j];
+    const double d = length[j];
+    sum = sum + masses.right * one_sided_arc_prob(t, d, wp.right, tail_from);
+    // mu - Y_L lies in [mu + t, mu + t + d] modulo 2 pi exactly when Y_L
+    // modulo 2 pi lies in [2 pi - t - d, 2 pi - t].
+    sum = sum + masses.left *
+                    one_sided_arc_prob(two_pi - t - d, d, wp.left, tail_from);
+  }
+  return sum;
+}
+
+double wrapped_cdf(double x, double len, double mu, double W, double I,
+                   double beta, int tail_from) {
+  wrap_params wp;
+  wrap_params_init(&wp, mu, W, I, beta);
+  return wrapped_cdf(x, len, wp, wrap_side_masses(W, I), tail_from);
+}
+
+}  // namespace pelorn

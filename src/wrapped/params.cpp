@@ -1,0 +1,37 @@
+// The parameter record of the wrapped law and the conversions between the
+// public parameters (sigma, p) and the two log-rates (W, I).
+#include <cmath>
+
+#include "linear/linear.h"
+#include "wrapped/wrapped.h"
+
+namespace pelorn {
+
+void wrap_params_init(wrap_params* wp, double mu, double W, double I,
+                      double beta) {
+  const double log_shape = std::log(beta);
+  const double inv_shape = 1 / beta;
+  const double lg = log_gamma(inv_shape);
+  // The kernel's mass is Gamma(1/beta) / beta * (e^-W + e^-I); the log-sum
+  // keeps it finite when one log-rate is extreme.
+  wp->location = mu;
+  wp->log_norm = (log_shape - lg) - log_add_exp(-W, -I);
+  wp->right = {W, beta, inv_shape, lg, log_shape};
+  wp->left = {I, beta, inv_shape, lg, log_shape};
+}
+
+double right_log_rate(double sigma, double p) { return std::log(p / sigma); }
+
+double left_log_rate(double sigma, double p) {
+  return std::log((1 - p) / sigma);
+}
+
+double scale_from_log_rates(double W, double I) {
+  return 1 / (std::exp(W) + std::exp(I));
+}
+
+double weight_from_log_rates(double W, double I) {
+  return 1 / (std::exp(I - W) + 1);
+}
+
+}  // namespace pelorn

@@ -1,0 +1,94 @@
+// The law wrapped onto the circle: its parameter record, log-density,
+// arc probabilities and the registered routines that expose them.
+#ifndef PELORN_WRAPPED_WRAPPED_H
+#define PELORN_WRAPPED_WRAPPED_H
+
+namespace pelorn {
+
+constexpr double two_pi = 6.283185307179586;
+constexpr double log_two_pi = 1.8378770664093453;
+
+// One side of the law: everything its wrap series needs.
+struct wrap_side {
+  double log_rate;          // W on the right side, I on the left
+  double shape;             // beta
+  double inv_shape;         // 1 / beta
+  double lgamma_inv_shape;  // lgamma(1 / beta)
+  double log_shape;         // log beta
+};
+
+// Constants of one parameter vector, filled once and then only read.
+struct wrap_params {
+  double location;
+  double log_norm;  // minus the log of the kernel's mass on the line
+  wrap_side right;
+  wrap_side left;
+};
+
+// Fills every field from the location, the two log-rates and the shape.
+void wrap_params_init(wrap_params* wp, double mu, double W, double I,
+                      double beta);
+
+// log(p / sigma) and log((1 - p) / sigma), each formed as the log of the
+// quotient.
+double right_log_rate(double sigma, double p);
+double left_log_rate(double sigma, double p);
+// Back from the log-rates: sigma = 1 / (e^W + e^I), p = 1 / (e^(I - W) + 1).
+double scale_from_log_rates(double W, double I);
+double weight_from_log_rates(double W, double I);
+
+// Log-density of the wrapped law at any real angle.
+double wrapped_logpdf(double theta, const wrap_params& wp, int tail_from);
+
+// log of sum_{k >= 0} exp(-(lambda (y0 + 2 pi k))^beta) for one side.
+double wrap_side_logsum(double y0, const wrap_side& side, int tail_from);
+
+// Euler-Maclaurin correction for sum_{j >= 0} F(y + 2 pi j), with
+// F(t) = exp(-(lambda t)^beta) and h = (lambda y)^beta: the sum is
+// (1 / 2 pi) int_y^inf F + F(y) corr, with error estimate F(y) err.
+// Returns 1 when corr and err are usable (then both are written), else 0.
+int euler_maclaurin_tail(double y, double h, double beta, double* corr,
+                         double* err);
+
+// Probability that a one-sided variable with log-rate c and shape beta,
+// wrapped onto the circle, falls in the arc [s, s + b].
+double one_sided_arc_prob(double s, double b, double c, double beta,
+                          int tail_from);
+// The same from a side record that already holds the shape constants; bit
+// for bit the result of the form above.
+double one_sided_arc_prob(double s, double b, const wrap_side& side,
+                          int tail_from);
+
+// Masses of the two sides of the law, fixed for a parameter vector.
+struct side_masses {
+  double right;
+  double left;
+};
+side_masses wrap_side_masses(double W, double I);
+
+// Probability of the arc from angle x of length len (0 < len <= 2 pi).
+double wrapped_cdf(double x, double len, double mu, double W, double I,
+                   double beta, int tail_from);
+// The same from a parameter record and its masses, for callers that
+// evaluate many arcs of one parameter vector; bit for bit the form above.
+double wrapped_cdf(double x, double len, const wrap_params& wp,
+                   const side_masses& masses, int tail_from);
+
+}  // namespace pelorn
+
+extern "C" {
+void drel_wdensity(const double* theta, const int* n, const double* mu,
+                   const double* sigma, const double* beta, const double* p,
+                   const int* tail_from, const int* give_log, double* out);
+void drel_nll(const double* theta, const int* n, const double* mu,
+              const double* sigma, const double* beta, const double* p,
+              const int* tail_from, double* out);
+void drel_wcdf(const double* x, const int* n, const double* mu,
+               const double* sigma, const double* beta, const double* p,
+               const int* tail_from, double* out);
+void drel_wquant(const double* u, const int* n, const double* mu,
+                 const double* sigma, const double* beta, const double* p,
+                 const int* tail_from, double* out);
+}
+
+#endif
