@@ -279,33 +279,3 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2) {
   out[todo] <- theta
   out
 }
-
-wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L) {
-  call <- sys.call()
-  x <- as_numeric_argument(as_radians(x, "x", call), "x", call)
-  mu <- as_radians(mu, "mu", call)
-  pars <- list(mu = mu, sigma = sigma, p = p, beta = beta)
-  for (name in names(pars)) {
-    value <- as_numeric_argument(pars[[name]], name, call)
-    if (length(value) != 1L) fail(call, "'", name, "' must be a single number.")
-    pars[[name]] <- value
-  }
-  tail_from <- as_index(tail_from, "tail_from", call)
-  n <- length(x)
-  if (n > .Machine$integer.max) {
-    fail(call, "at most ", .Machine$integer.max, " values can be evaluated in one call.")
-  }
-  # Missing values propagate as in sum(); parameters outside the domain and
-  # angles that are no position on the circle give NaN with a warning, as
-  # the density does.
-  values <- c(unlist(pars), x)
-  if (anyNA(values)) {
-    return(if (any(is.na(values) & !is.nan(values))) NA_real_ else NaN)
-  }
-  if (!line_parameters_valid(pars) || !all(is.finite(x))) {
-    warning(simpleWarning("NaNs produced", call))
-    return(NaN)
-  }
-  -.C(C_drel_nll, x, n, pars$mu, pars$sigma, pars$beta, pars$p, tail_from,
-      out = double(1), NAOK = TRUE)$out
-}

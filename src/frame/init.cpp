@@ -4,6 +4,7 @@
 #include <R_ext/Rdynload.h>
 
 #include "linear/linear.h"
+#include "likelihood/likelihood.h"
 #include "wrapped/wrapped.h"
 
 namespace {
@@ -15,6 +16,7 @@ const R_CMethodDef c_routines[] = {
     {"drel_nll", (DL_FUNC)&drel_nll, 8, nullptr},
     {"drel_wcdf", (DL_FUNC)&drel_wcdf, 8, nullptr},
     {"drel_wquant", (DL_FUNC)&drel_wquant, 8, nullptr},
+    {"drel_grouped_ll", (DL_FUNC)&drel_grouped_ll, 10, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace

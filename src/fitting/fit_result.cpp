@@ -1,0 +1,43 @@
+// Writing the outcome of a fit: the failure marker and the estimate fields.
+#include <cmath>
+#include <limits>
+
+#include "fitting/fitting.h"
+#include "wrapped/wrapped.h"
+
+namespace pelorn {
+
+void fit_result_fail(fit_result* r) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  r->mu = nan;
+  r->sigma = nan;
+  r->p = nan;
+  r->beta = nan;
+  r->loglik = nan;
+  r->evaluations = nan;
+  r->beta_at_min = nan;
+  r->n_starts = nan;
+  r->beta_at_max = nan;
+  r->rate_at_bound = nan;
+  r->log_rate_right = nan;
+  r->log_rate_left = nan;
+}
+
+void fit_result_set_estimate(fit_result* r, double mu, double W, double I,
+                             double beta) {
+  double m = std::fmod(mu, two_pi);
+  if (m < 0) m += two_pi;
+  // A tiny negative remainder plus 2 pi rounds up to 2 pi itself, which
+  // belongs to the start of the turn.
+  if (m >= two_pi) m -= two_pi;
+  r->mu = m;
+  // Both derived from the log-rates that are reported beside them, so the
+  // two parameter forms agree.
+  r->sigma = scale_from_log_rates(W, I);
+  r->p = weight_from_log_rates(W, I);
+  r->beta = beta;
+  r->log_rate_right = W;
+  r->log_rate_left = I;
+}
+
+}  // namespace pelorn

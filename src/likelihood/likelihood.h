@@ -1,0 +1,69 @@
+// One sample and the options of one fit, its raw and grouped
+// log-likelihood, the objective the optimizers minimize and the
+// Nelder-Mead optimizer.
+#ifndef PELORN_LIKELIHOOD_LIKELIHOOD_H
+#define PELORN_LIKELIHOOD_LIKELIHOOD_H
+
+namespace pelorn {
+
+// A sample (raw angles or bin counts) with the options of a fit. Writers
+// zero the whole record first, then fill what they need; the arrays belong
+// to the writer, and copies of a context share them.
+struct fit_context {
+  const double* angles;   // radians
+  int n_angles;
+  const double* counts;   // grouped data: count of each bin; null otherwise
+  int n_bins;             // grouped data: number of bins; 0 otherwise
+  double bin_width;       // grouped data: width of every bin
+  double bin_origin;      // grouped data: centre of bin 0
+  int grouped;            // flag: grouped log-likelihood over counts
+  int symmetric;          // flag: the two log-rates are tied, I = W
+  int tail_from;          // wrapping control handed to the wrapped law
+  int fixed_location;     // flag: mu held at location_value
+  double location_value;
+  int fixed_shape;        // flag: beta held at shape_value
+  double shape_value;
+  double shape_min;       // admissible searched shapes
+  double shape_max;
+  double rate_bound;      // largest admissible |W| and |I|
+  int nested;             // flag: idle team threads may take deferred tasks
+};
+
+// Length of the search vector: (mu unless held, W, I unless tied, log beta
+// unless held), between 1 and 4.
+int search_dimension(const fit_context& ctx);
+
+// Counts of angles per bin of width w, bin k centred at origin + k w, the
+// bin index taken modulo n_bins; NaN and infinite angles are not counted.
+void bin_angles(const double* x, int n, double w, double origin, int n_bins,
+                double* counts);
+
+// Log-likelihood (not negated) of the context's sample at (mu, W, I, beta).
+double context_loglik(const fit_context& ctx, double mu, double W, double I,
+                      double beta);
+
+// The flat value of every inadmissible or impossible point.
+constexpr double objective_penalty = 1e10;
+
+// Negative log-likelihood at the parameters that the search vector x
+// encodes, or objective_penalty; never infinite or NaN.
+double fit_objective(const double* x, const fit_context& ctx);
+
+// Nelder-Mead from x (d components, overwritten with the best vertex);
+// evaluations are added to *evals_acc. Returns the best objective value.
+double local_minimize(const fit_context& ctx, double* x, int d, int max_evals,
+                      double tol_x, double tol_f, int* evals_acc);
+
+// Two polishing runs in a row, the second from the first's result.
+double local_minimize_twice(const fit_context& ctx, double* x, int* evals_acc);
+
+}  // namespace pelorn
+
+extern "C" void drel_grouped_ll(const double* x, const int* n,
+                                const double* bin_width,
+                                const double* bin_origin, const double* mu,
+                                const double* sigma, const double* beta,
+                                const double* p, const int* tail_from,
+                                double* result);
+
+#endif
