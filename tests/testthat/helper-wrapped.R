@@ -55,10 +55,3 @@ integrate_density <- function(a, b, mu, sigma, p, beta, tail_from = 64L) {
 }
 
 max_relative_error <- function(got, ref) max(abs(got / ref - 1))
-
-# expect_identical() compares through waldo, which does not tell NA from
-# NaN; this does.
-expect_missing <- function(object, expected) {
-  expect_true(identical(object, expected),
-              label = paste(deparse(object), "is not identical to", deparse(expected)))
-}

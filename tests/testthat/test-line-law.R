@@ -54,10 +54,10 @@ test_that("log densities and log tails stay accurate far out", {
 })
 
 test_that("missing values, invalid parameters and recycling follow base R", {
-  expect_identical(dtpgn(c(NA, NaN, 1))[1:2], c(NA_real_, NaN))
-  expect_identical(ptpgn(c(1, NA, NaN))[2:3], c(NA_real_, NaN))
-  expect_identical(ptpgn(1, mu = c(NA, NaN)), c(NA_real_, NaN))
-  expect_identical(dtpgn(NA), NA_real_)
+  expect_missing(dtpgn(c(NA, NaN, 1))[1:2], c(NA_real_, NaN))
+  expect_missing(ptpgn(c(1, NA, NaN))[2:3], c(NA_real_, NaN))
+  expect_missing(ptpgn(1, mu = c(NA, NaN)), c(NA_real_, NaN))
+  expect_missing(dtpgn(NA), NA_real_)
   invalid <- list(sigma = c(0, -1, Inf), p = c(0, 1, -0.2, 1.5), beta = c(0, -2, Inf),
                   mu = c(Inf, -Inf))
   for (name in names(invalid)) {
