@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,14 +16,10 @@ namespace {
 using pelorn::fit_result;
 using pelorn::two_pi;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test_support::inf;
+using test_support::nan;
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using test_support::bits;
 
 // A record whose every field holds a distinct value, so that a write to the
 // wrong field shows.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -8,8 +10,8 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test_support::inf;
+using test_support::nan;
 
 struct Law {
   double mu, sigma, beta, right, left;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,15 +19,11 @@ using pelorn::context_loglik;
 using pelorn::fit_context;
 using pelorn::two_pi;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test_support::inf;
+using test_support::nan;
 const double pi = 3.141592653589793;
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using test_support::bits;
 
 // Parameters of one evaluation in log-rate form.
 struct law {

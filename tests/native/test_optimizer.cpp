@@ -2,6 +2,8 @@
 // that minimizes it.
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,12 +18,10 @@ using pelorn::local_minimize;
 using pelorn::local_minimize_twice;
 using pelorn::objective_penalty;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test_support::inf;
+using test_support::nan;
 
-bool same_bits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using test_support::same_bits;
 
 // 60 angles drawn once in R:
 //   set.seed(20240611)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -8,8 +10,8 @@
 
 namespace {
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test_support::inf;
+using test_support::nan;
 
 struct IncGamma {
   double P, Q, log_Q;

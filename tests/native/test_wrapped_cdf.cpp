@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -17,14 +19,10 @@ namespace {
 using pelorn::two_pi;
 typedef long double ld;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test_support::inf;
+using test_support::nan;
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using test_support::bits;
 
 void expect_same_bits(double expected, double actual) {
   EXPECT_EQ(bits(expected), bits(actual)) << "expected " << expected << ", got " << actual;

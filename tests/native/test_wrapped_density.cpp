@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -15,8 +17,8 @@ namespace {
 using pelorn::two_pi;
 using pelorn::wrap_params;
 
-const double inf = std::numeric_limits<double>::infinity();
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test_support::inf;
+using test_support::nan;
 
 wrap_params law(double mu, double sigma, double p, double beta) {
   wrap_params wp;
@@ -25,7 +27,7 @@ wrap_params law(double mu, double sigma, double p, double beta) {
   return wp;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using test_support::same_bits;
 
 // The wrap series as it reads without any reuse: every constant recomputed
 // where it is used, lgamma inside every incomplete gamma call, one
