@@ -32,7 +32,9 @@ extern "C" void drel_grouped_ll(const double* x, const int* n,
     *result = nan;
     return;
   }
-  if (*n < 0) {
+  // A bin origin that is no angle puts every angle in no bin: the empty
+  // sample's 0 would pass for a result.
+  if (*n < 0 || !std::isfinite(*bin_origin)) {
     *result = nan;
     return;
   }

@@ -196,6 +196,9 @@ side_masses wrap_side_masses(double W, double I) {
 
 double wrapped_cdf(double x, double len, const wrap_params& wp,
                    const side_masses& masses, int tail_from) {
+  // An arc of unknown length has no probability; split as below, its first
+  // piece would still measure the arc from x to the location.
+  if (std::isnan(len)) return NAN;
   // Start of the arc relative to the location, in [0, 2 pi). fmod keeps the
   // sign of x - mu; adding 2 pi to a tiny negative value can round to 2 pi.
   double s = std::fmod(x - wp.location, two_pi);

@@ -498,6 +498,11 @@ TEST(LoglikGroupedRoutine, RefusesWidthsAndCounts) {
     }
   }
   EXPECT_EQ(bits(grouped_ll(x, two_pi / 8, 0, 1, 0.8, 1.5, 0.4, 64, 0)), bits(0.0));
+  // An origin that is no angle would leave every angle unbinned and pass
+  // the empty sample's 0 for a result.
+  for (double origin : {nan, inf, -inf}) {
+    EXPECT_TRUE(std::isnan(grouped_ll(x, two_pi / 8, origin, 1, 0.8, 1.5, 0.4))) << origin;
+  }
 }
 
 TEST(LoglikGroupedRoutine, BinsTheAnglesAsGiven) {

@@ -727,6 +727,9 @@ TEST(WrappedCdfEdges, EmptyArcsHaveProbabilityZero) {
       EXPECT_EQ(bits(pelorn::one_sided_arc_prob(0, b, -3.0, 0.3, n)), bits(0.0));
       if (!std::isnan(b)) {
         EXPECT_EQ(bits(pelorn::wrapped_cdf(2.0, b, 1.0, 0.0, -1.0, 1.5, n)), bits(0.0));
+      } else {
+        // Not the arc from 2 to the location, which splitting would measure.
+        EXPECT_TRUE(std::isnan(pelorn::wrapped_cdf(2.0, b, 1.0, 0.0, -1.0, 1.5, n)));
       }
     }
   }
