@@ -9,18 +9,7 @@ namespace pelorn {
 
 void fit_result_fail(fit_result* r) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  r->mu = nan;
-  r->sigma = nan;
-  r->p = nan;
-  r->beta = nan;
-  r->loglik = nan;
-  r->evaluations = nan;
-  r->beta_at_min = nan;
-  r->n_starts = nan;
-  r->beta_at_max = nan;
-  r->rate_at_bound = nan;
-  r->log_rate_right = nan;
-  r->log_rate_left = nan;
+  *r = {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan};
 }
 
 void fit_result_set_estimate(fit_result* r, double mu, double W, double I,
