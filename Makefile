@@ -1,14 +1,13 @@
 # Everything a fresh machine needs is set up from here: the package is
 # installed into a library inside build/, R packages that the tests or the
-# demo suggest come from CRAN into that library, and system packages from
-# Debian when they are missing.
+# demo suggest come from the repository R is configured with into that
+# library, and system packages from Debian when they are missing.
 
 R       ?= R
 RSCRIPT ?= Rscript
 BUILD   := $(CURDIR)/build
 RLIB    := $(BUILD)/rlib
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-CRAN    ?= https://cloud.r-project.org
 
 export R_LIBS := $(RLIB)
 
@@ -25,7 +24,7 @@ $(RLIB):
 
 # R packages suggested by the tests and benchmarks, installed once.
 $(BUILD)/deps.stamp: | $(RLIB)
-	$(RSCRIPT) -e 'need <- c("testthat", "circular"); miss <- need[!vapply(need, requireNamespace, NA, quietly = TRUE)]; if (length(miss)) install.packages(miss, lib = "$(RLIB)", repos = "$(CRAN)")'
+	$(RSCRIPT) -e 'need <- c("testthat", "circular"); miss <- need[!vapply(need, requireNamespace, NA, quietly = TRUE)]; if (length(miss)) install.packages(miss, lib = "$(RLIB)")'
 	touch $@
 
 deps: $(BUILD)/deps.stamp

@@ -1,4 +1,5 @@
-// Writing the outcome of a fit: the failure marker and the estimate fields.
+// Writing the outcome of a fit: the failure marker and the estimate fields,
+// with the reduction of angles to [0, 2 pi) that fits share.
 #include <cmath>
 #include <limits>
 
@@ -12,14 +13,18 @@ void fit_result_fail(fit_result* r) {
   *r = {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan};
 }
 
-void fit_result_set_estimate(fit_result* r, double mu, double W, double I,
-                             double beta) {
-  double m = std::fmod(mu, two_pi);
+double reduce_angle(double x) {
+  double m = std::fmod(x, two_pi);
   if (m < 0) m += two_pi;
   // A tiny negative remainder plus 2 pi rounds up to 2 pi itself, which
   // belongs to the start of the turn.
   if (m >= two_pi) m -= two_pi;
-  r->mu = m;
+  return m;
+}
+
+void fit_result_set_estimate(fit_result* r, double mu, double W, double I,
+                             double beta) {
+  r->mu = reduce_angle(mu);
   // Both derived from the log-rates that are reported beside them, so the
   // two parameter forms agree.
   r->sigma = scale_from_log_rates(W, I);

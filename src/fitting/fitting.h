@@ -1,9 +1,12 @@
-// Seeded random numbers, the fit result record and, later, the fitting
-// procedures.
+// Seeded random numbers, the fit result record, starting points, the
+// multi-start search with its location anchoring, the fit driver and the
+// registered fit routines.
 #ifndef PELORN_FITTING_FITTING_H
 #define PELORN_FITTING_FITTING_H
 
 #include <cstdint>
+
+#include "likelihood/likelihood.h"
 
 namespace pelorn {
 
@@ -41,6 +44,67 @@ void fit_result_fail(fit_result* r);
 void fit_result_set_estimate(fit_result* r, double mu, double W, double I,
                              double beta);
 
+// x reduced to [0, 2 pi); NaN for an infinite or NaN x.
+double reduce_angle(double x);
+
+// Ascending order of two doubles for qsort; a NaN compares equal to all.
+int compare_doubles(const void* a, const void* b);
+
+// Room of the candidate table of one search.
+constexpr int max_starts = 40;
+
+// Fills table with the starting points of a search over ctx (location
+// free) and returns how many: four around a caller's starting vector
+// (mu, sigma, p, beta, W, I) when start is not null, else thirty from the
+// bin counts of grouped data, else up to 33 from the angles.
+int starting_points(const fit_context& ctx, const double* start,
+                    std::uint64_t seed, double table[max_starts][4]);
+
+// Up to n_max distinct indices of values within threshold of the lowest,
+// lowest first (the first of equal values first); NaN never qualifies.
+int select_candidates(const double* values, int count, double threshold,
+                      int n_max, int* out);
+
+// The multi-start maximum-likelihood search over ctx; writes every field of
+// result but beta_at_max and rate_at_bound.
+void multistart_search(const fit_context& ctx, double radius,
+                       const double* start, std::uint64_t seed,
+                       fit_result* result);
+
+// Tries the location exactly at the data angles within radius of *mu, then
+// polishes the best point with the location free. Updates the best point
+// (mu, W, I, log beta), its objective value *best and the count *total.
+void anchor_at_data_angles(const fit_context& ctx, double radius, double* mu,
+                           double* W, double* I, double* log_beta,
+                           double* best, int* total);
+
+// One maximum-likelihood fit of n angles, end to end.
+void fit_one(const double* x, int n, int grouped, double bin_width,
+             double bin_origin, double shape_min, int symmetric,
+             double shape_fixed, double radius, int tail_from,
+             const double* start, std::uint64_t seed, int nested,
+             fit_result* result);
+
 }  // namespace pelorn
+
+extern "C" {
+void drel_fit(const double* x, const int* n, const int* grouped,
+              const double* bin_width, const double* bin_origin,
+              const double* shape_min, const int* symmetric,
+              const double* shape_fixed, const double* radius,
+              const int* tail_from, const int* threads, double* result);
+void drel_profile(const double* x, const int* n, const int* grouped,
+                  const double* bin_width, const double* bin_origin,
+                  const double* shape_min, const double* shape_values,
+                  const int* n_values, const int* symmetric,
+                  const double* radius, const int* tail_from,
+                  const int* threads, double* results);
+void drel_fit_batch(const double* x, const int* n, const int* n_samples,
+                    const int* grouped, const double* bin_width,
+                    const double* bin_origin, const double* shape_min,
+                    const int* symmetric, const double* radius,
+                    const int* tail_from, const int* threads,
+                    const double* start, double* results, double* summary);
+}
 
 #endif

@@ -3,6 +3,7 @@
 // names can be called.
 #include <R_ext/Rdynload.h>
 
+#include "fitting/fitting.h"
 #include "linear/linear.h"
 #include "likelihood/likelihood.h"
 #include "wrapped/wrapped.h"
@@ -16,7 +17,10 @@ const R_CMethodDef c_routines[] = {
     {"drel_nll", (DL_FUNC)&drel_nll, 8, nullptr},
     {"drel_wcdf", (DL_FUNC)&drel_wcdf, 8, nullptr},
     {"drel_wquant", (DL_FUNC)&drel_wquant, 8, nullptr},
+    {"drel_fit", (DL_FUNC)&drel_fit, 12, nullptr},
+    {"drel_profile", (DL_FUNC)&drel_profile, 13, nullptr},
     {"drel_grouped_ll", (DL_FUNC)&drel_grouped_ll, 10, nullptr},
+    {"drel_fit_batch", (DL_FUNC)&drel_fit_batch, 14, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace

@@ -1,0 +1,285 @@
+// One fit end to end: the angles reduced to [0, 2 pi) or counted in bins,
+// the box that suits the data, the main search with extra searches at held
+// small shapes (a cusp hides from a search that starts at smooth shapes),
+// refits at the edges of the box, and the location moved onto a data angle
+// where a cusp sits. Last, flags for the bounds the estimate touches.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "fitting/fitting.h"
+#include "wrapped/wrapped.h"
+
+namespace pelorn {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double lowest_finite = -1.7976931348623157e308;
+// Log-rates this far apart put all but 1e-12 of the law on one side.
+constexpr double log_rates_apart = 27.631021115928547;
+// Bins beyond this many would cost more memory than any real grouping
+// needs.
+constexpr double max_bins = 1000000;
+
+// Largest admissible |W| and |I|. Small shapes need steep rates: for a
+// shape m a rate e^L with L about 3 (1 - ln m) / m still leaves a visible
+// spike, so the bound grows as the smallest allowed shape shrinks.
+double rate_bound_for(int grouped, double shape_min, double shape_fixed) {
+  if (grouped) return 60;
+  const double m =
+      shape_fixed > 0 && shape_fixed < shape_min ? shape_fixed : shape_min;
+  const double r = 3 * (1 - std::log(m)) / m;
+  // Written so that a NaN (a negative m) falls back to the floor.
+  return r > 30 ? r : 30;
+}
+
+void copy_estimate(fit_result* to, const fit_result& from) {
+  to->mu = from.mu;
+  to->sigma = from.sigma;
+  to->p = from.p;
+  to->beta = from.beta;
+  to->loglik = from.loglik;
+  to->log_rate_right = from.log_rate_right;
+  to->log_rate_left = from.log_rate_left;
+}
+
+// The full search vector (location and shape free) of an estimate.
+int full_point(const fit_context& ctx, const fit_result& r, double* x) {
+  int k = 0;
+  x[k++] = r.mu;
+  x[k++] = right_log_rate(r.sigma, r.p);
+  if (!ctx.symmetric) x[k++] = left_log_rate(r.sigma, r.p);
+  x[k++] = std::log(r.beta);
+  return k;
+}
+
+// Searches with the shape held at 1, 1.25 and 1.6 times its lower bound
+// (those below 10), each polished with the shape free, merged into the
+// main search's result, best first.
+void search_with_held_shapes(const fit_context& ctx, double radius,
+                             const double* start, std::uint64_t seed,
+                             fit_result* result) {
+  const double b = ctx.shape_min;
+  const double multiples[3] = {1, 1.25, 1.6};
+  const int R = 1.25 * b >= 10 ? 1 : (1.6 * b >= 10 ? 2 : 3);
+
+  fit_result run[4];
+  double polish[4][4] = {};
+  double v[4];
+  int count[4] = {0, 0, 0, 0};
+#pragma omp taskloop grainsize(1) untied if (ctx.nested) \
+    shared(ctx, run, polish, v, count, multiples, result, start, seed, radius)
+  for (int j = 0; j <= R; ++j) {
+    if (j == 0) {
+      multistart_search(ctx, radius, start, seed, result);
+    } else {
+      fit_context held = ctx;
+      held.fixed_shape = 1;
+      held.shape_value = multiples[j - 1] * b;
+      multistart_search(held, pi, nullptr, 0, &run[j]);
+      if (run[j].loglik >= lowest_finite) {
+        full_point(ctx, run[j], polish[j]);
+        v[j] = local_minimize_twice(ctx, polish[j], &count[j]);
+      }
+    }
+  }
+
+  for (int j = 1; j <= R; ++j) {
+    result->evaluations += run[j].evaluations;
+    result->n_starts += run[j].n_starts;
+  }
+  // Best first; a stable exchange, so equal values keep their order and a
+  // NaN stays where it is.
+  int order[3] = {1, 2, 3};
+  for (int pass = 0; pass + 1 < R; ++pass) {
+    for (int i = 0; i + 1 < R; ++i) {
+      if (run[order[i + 1]].loglik > run[order[i]].loglik) {
+        const int t = order[i];
+        order[i] = order[i + 1];
+        order[i + 1] = t;
+      }
+    }
+  }
+  for (int i = 0; i < R; ++i) {
+    const int j = order[i];
+    if (!(run[j].loglik >= lowest_finite)) continue;
+    result->evaluations += count[j];
+    if (run[j].loglik > result->loglik) copy_estimate(result, run[j]);
+    if (-v[j] > result->loglik + 1e-9) {
+      const double* x = polish[j];
+      const double W = x[1];
+      const double I = ctx.symmetric ? W : x[2];
+      const double log_beta = x[ctx.symmetric ? 2 : 3];
+      fit_result_set_estimate(result, x[0], W, I, std::exp(log_beta));
+      result->loglik = -v[j];
+    }
+  }
+}
+
+// The shape at the top of its box may want to go further: a search with
+// the shape held exactly there.
+void refit_at_shape_max(const fit_context& ctx, double radius,
+                        fit_result* result) {
+  fit_context held = ctx;
+  held.fixed_shape = 1;
+  held.shape_value = ctx.shape_max;
+  fit_result bound_run;
+  multistart_search(held, radius, nullptr, 0, &bound_run);
+  result->evaluations += bound_run.evaluations;
+  result->n_starts += bound_run.n_starts;
+  if (bound_run.loglik > result->loglik + 1e-9) {
+    copy_estimate(result, bound_run);
+  }
+}
+
+// Log-rates far apart make the steep side's rate nearly irrelevant, so the
+// simplex drifts along it; pull it to within 45 of the other and refit the
+// rates and shape with the location held.
+void refit_distant_rates(const fit_context& ctx, fit_result* result) {
+  double W = result->log_rate_right;
+  double I = result->log_rate_left;
+  const double s = (W < I ? W : I) + 45;
+  if (W > I && W > s) W = s;
+  if (I >= W && I > s) I = s;
+  const double h = W > I ? W : I;
+  if (!(std::fabs(h) <= ctx.rate_bound)) return;
+
+  fit_context held = ctx;
+  held.fixed_location = 1;
+  held.location_value = result->mu;
+  double x[4] = {0, 0, 0, 0};
+  int k = 0;
+  x[k++] = W;
+  if (!held.symmetric) x[k++] = I;
+  if (!held.fixed_shape) x[k] = std::log(result->beta);
+  int counter = 0;
+  const double value = local_minimize_twice(held, x, &counter);
+  result->evaluations += counter;
+  if (-value > result->loglik + 1e-9) {
+    k = 0;
+    const double W1 = x[k++];
+    const double I1 = held.symmetric ? W1 : x[k++];
+    const double beta = held.fixed_shape ? std::exp(std::log(held.shape_value))
+                                         : std::exp(x[k]);
+    fit_result_set_estimate(result, result->mu, W1, I1, beta);
+    result->loglik = -value;
+  }
+}
+
+// A location within rounding of a data angle moves onto it when that costs
+// at most rounding in likelihood: at a cusp the angle itself is the
+// estimate.
+void snap_to_data_angle(const fit_context& ctx, fit_result* result) {
+  int pick = -1;
+  double closest = 1e-9;
+  for (int i = 0; i < ctx.n_angles; ++i) {
+    const double d = std::fabs(std::remainder(ctx.angles[i] - result->mu, two_pi));
+    if (d < closest) {
+      closest = d;
+      pick = i;
+    }
+  }
+  if (pick < 0 || ctx.angles[pick] == result->mu) return;
+  const double a = ctx.angles[pick];
+  const double L = context_loglik(ctx, a, result->log_rate_right,
+                                  result->log_rate_left, result->beta);
+  if (L >= result->loglik - 1e-9) {
+    result->loglik = L;
+    result->mu = a;
+  }
+}
+
+void set_bound_flags(const fit_context& ctx, fit_result* result) {
+  if (ctx.fixed_shape) {
+    result->beta_at_min = 0;
+    result->beta_at_max = 0;
+  } else {
+    result->beta_at_min = result->beta <= 1.000001 * ctx.shape_min ? 1 : 0;
+    result->beta_at_max = result->beta >= 0.99999 * ctx.shape_max ? 1 : 0;
+  }
+  const double rate = std::fmax(std::fabs(result->log_rate_left),
+                                std::fabs(result->log_rate_right));
+  result->rate_at_bound = rate >= 0.999 * ctx.rate_bound ? 1 : 0;
+}
+
+}  // namespace
+
+void fit_one(const double* x, int n, int grouped, double bin_width,
+             double bin_origin, double shape_min, int symmetric,
+             double shape_fixed, double radius, int tail_from,
+             const double* start, std::uint64_t seed, int nested,
+             fit_result* result) {
+  // No angles, no estimate: every parameter is undetermined.
+  if (n <= 0) {
+    fit_result_fail(result);
+    return;
+  }
+  double* angles = static_cast<double*>(
+      std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+  if (!angles) {
+    fit_result_fail(result);
+    return;
+  }
+  for (int i = 0; i < n; ++i) angles[i] = reduce_angle(x[i]);
+
+  fit_context ctx = {};
+  ctx.angles = angles;
+  ctx.n_angles = n;
+  ctx.bin_width = bin_width;
+  ctx.bin_origin = bin_origin;
+  ctx.grouped = grouped;
+  ctx.symmetric = symmetric;
+  ctx.tail_from = tail_from;
+  ctx.fixed_shape = shape_fixed > 0 ? 1 : 0;
+  ctx.shape_value = shape_fixed;
+  ctx.shape_min = shape_min;
+  // Grouping blurs a spike into its bin, so flat tops need more room.
+  ctx.shape_max = grouped ? 50 : 20;
+  ctx.rate_bound = rate_bound_for(grouped, shape_min, shape_fixed);
+  ctx.nested = nested;
+
+  double* counts = nullptr;
+  if (grouped) {
+    const double bins = std::floor(two_pi / bin_width + 0.5);
+    if (!(bins >= 1 && bins <= max_bins)) {
+      std::free(angles);
+      fit_result_fail(result);
+      return;
+    }
+    const int m = static_cast<int>(bins);
+    counts = static_cast<double*>(
+        std::malloc(static_cast<std::size_t>(m) * sizeof(double)));
+    if (!counts) {
+      std::free(angles);
+      fit_result_fail(result);
+      return;
+    }
+    bin_angles(angles, n, bin_width, bin_origin, m, counts);
+    ctx.counts = counts;
+    ctx.n_bins = m;
+    multistart_search(ctx, radius, start, seed, result);
+  } else if (ctx.fixed_shape) {
+    multistart_search(ctx, radius, start, seed, result);
+  } else {
+    search_with_held_shapes(ctx, radius, start, seed, result);
+  }
+
+  if (!ctx.fixed_shape && std::isfinite(result->loglik) &&
+      result->beta >= 0.99999 * ctx.shape_max) {
+    refit_at_shape_max(ctx, radius, result);
+  }
+  if (std::fabs(result->log_rate_right - result->log_rate_left) >
+          log_rates_apart &&
+      std::isfinite(result->loglik)) {
+    refit_distant_rates(ctx, result);
+  }
+  if (!grouped && result->beta <= 1) snap_to_data_angle(ctx, result);
+  set_bound_flags(ctx, result);
+
+  std::free(counts);
+  std::free(angles);
+}
+
+}  // namespace pelorn
