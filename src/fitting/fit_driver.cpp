@@ -168,27 +168,50 @@ void refit_distant_rates(const fit_context& ctx, fit_result* result) {
   }
 }
 
-// A location within rounding of a data angle moves onto it when that costs
-// at most rounding in likelihood: at a cusp the angle itself is the
-// estimate.
-void snap_to_data_angle(const fit_context& ctx, fit_result* result) {
+// The data angle nearest the location, if one lies within 1e-9 of it and
+// is not the location itself; -1 otherwise. The first of equal distances
+// wins, and a NaN distance never does.
+int data_angle_near(const fit_context& ctx, double mu) {
   int pick = -1;
   double closest = 1e-9;
   for (int i = 0; i < ctx.n_angles; ++i) {
-    const double d = std::fabs(std::remainder(ctx.angles[i] - result->mu, two_pi));
+    const double d = std::fabs(std::remainder(ctx.angles[i] - mu, two_pi));
     if (d < closest) {
       closest = d;
       pick = i;
     }
   }
-  if (pick < 0 || ctx.angles[pick] == result->mu) return;
+  return pick >= 0 && ctx.angles[pick] != mu ? pick : -1;
+}
+
+// A location within rounding of a data angle moves onto it when that costs
+// at most rounding in likelihood: at a cusp the angle itself is the
+// estimate.
+bool snap_to_data_angle(const fit_context& ctx, fit_result* result) {
+  const int pick = data_angle_near(ctx, result->mu);
+  if (pick < 0) return false;
   const double a = ctx.angles[pick];
   const double L = context_loglik(ctx, a, result->log_rate_right,
                                   result->log_rate_left, result->beta);
-  if (L >= result->loglik - 1e-9) {
-    result->loglik = L;
-    result->mu = a;
-  }
+  if (!(L >= result->loglik - 1e-9)) return false;
+  result->loglik = L;
+  result->mu = a;
+  return true;
+}
+
+// The search keeps the location unreduced; reducing it moves it by up to an
+// ulp of 2 pi. Where one side's rate is so steep that the density jumps at
+// the location, that ulp can carry a data angle across the jump, and the
+// reported parameters would no longer have the reported log-likelihood.
+// Such a location is put on the data angle the search meant; failing that,
+// the record keeps the log-likelihood of what it reports.
+void keep_record_consistent(const fit_context& ctx, fit_result* result) {
+  if (!std::isfinite(result->loglik)) return;
+  const double L = context_loglik(ctx, result->mu, result->log_rate_right,
+                                  result->log_rate_left, result->beta);
+  if (L >= result->loglik - 1e-9) return;
+  if (snap_to_data_angle(ctx, result)) return;
+  result->loglik = L;
 }
 
 void set_bound_flags(const fit_context& ctx, fit_result* result) {
@@ -275,7 +298,10 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
       std::isfinite(result->loglik)) {
     refit_distant_rates(ctx, result);
   }
-  if (!grouped && result->beta <= 1) snap_to_data_angle(ctx, result);
+  if (!grouped) {
+    const bool snapped = result->beta <= 1 && snap_to_data_angle(ctx, result);
+    if (!snapped) keep_record_consistent(ctx, result);
+  }
   set_bound_flags(ctx, result);
 
   std::free(counts);
