@@ -17,6 +17,9 @@
   law with standard deviation \eqn{\sqrt{2}\sigma}; shape 1 gives a
   two-piece Laplace law; shapes below 1 give a cusp at \eqn{\mu}.
 }
-\seealso{\code{\link{dtpgn}} for the law on the line.}
+\seealso{\code{\link{dwtpgn}} for the law on the circle, \code{\link{dtpgn}}
+  for the law on the line, \code{\link{wtpgn_loglik}} for the
+  log-likelihood and \code{\link{wtpgn_fit}}, \code{\link{wtpgn_profile}}
+  and \code{\link{wtpgn_fit_batch}} for maximum-likelihood fits.}
 \keyword{package}
 \keyword{distribution}
