@@ -1,6 +1,6 @@
-# Methods for fits and profiles: printing, the estimate and its
-# log-likelihood, plots of the fitted density against the data, the profile
-# over the shape and the interval it gives.
+# Methods for fits: printing and summaries, the estimate and its
+# log-likelihood, new samples from the fitted law, and plots of the fitted
+# density against the data.
 
 print.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   data <- paste(x$n, if (x$n == 1L) "angle" else "angles")
@@ -36,6 +36,100 @@ logLik.wtpgn_fit <- function(object, ...) {
 }
 
 nobs.wtpgn_fit <- function(object, ...) object$n
+
+summary.wtpgn_fit <- function(object, ...) {
+  est <- object$estimate
+  held <- c(mu = FALSE, sigma = FALSE, p = object$symmetric,
+            beta = !is.null(object$beta_fixed))
+  structure(list(
+    call = object$call,
+    coefficients = data.frame(estimate = est, held = held, row.names = names(est)),
+    log_rates = object$log_rates,
+    loglik = logLik(object),
+    aic = stats::AIC(object),
+    bic = stats::BIC(object),
+    n = object$n,
+    grouped = !is.null(object$bin_width),
+    bin_width = object$bin_width,
+    at_bound = object$at_bound,
+    beta_bounds = object$beta_bounds,
+    rate_bound = object$rate_bound,
+    evaluations = object$evaluations,
+    n_starts = object$n_starts
+  ), class = "summary.wtpgn_fit")
+}
+
+print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
+  cat("Call:\n")
+  print(x$call)
+  cat("\nWrapped two-piece generalized normal fit to ", x$n,
+      if (x$n == 1L) " angle" else " angles",
+      if (x$grouped) paste0(" grouped in bins of width ", format(x$bin_width, digits = digits)),
+      "\n\n", sep = "")
+  tab <- x$coefficients
+  out <- data.frame(estimate = format(tab$estimate, digits = digits),
+                    note = ifelse(tab$held, "held", ""), row.names = rownames(tab))
+  if (isTRUE(x$at_bound[["beta_min"]])) out["beta", "note"] <- "at the lower bound of the search"
+  if (isTRUE(x$at_bound[["beta_max"]])) out["beta", "note"] <- "at the upper bound of the search"
+  print(out, right = FALSE)
+  cat("\nlog-rates: right (increasing angle) ", format(x$log_rates[["right"]], digits = digits),
+      ", left ", format(x$log_rates[["left"]], digits = digits), " (bound ",
+      format(x$rate_bound, digits = digits), ")\n", sep = "")
+  cat("log-likelihood: ", format(as.numeric(x$loglik), digits = digits), " on ",
+      attr(x$loglik, "df"), " free parameters; AIC ", format(x$aic, digits = digits),
+      ", BIC ", format(x$bic, digits = digits), "\n", sep = "")
+  cat("search: shapes from ", format(x$beta_bounds[1L], digits = digits), " to ",
+      x$beta_bounds[2L], ", ", x$n_starts, " starting points, ", x$evaluations,
+      " evaluations of the likelihood\n", sep = "")
+  if (isTRUE(x$at_bound[["rate"]])) {
+    cat("\nA log-rate is at the bound of the search: one side of the law falls off",
+        "\nas steeply as the search allows, so the law is degenerate there (a jump",
+        "\nor a spike) and its parameters are not estimates in the usual sense.\n")
+  } else if (isTRUE(x$at_bound[["beta_min"]]) || isTRUE(x$at_bound[["beta_max"]])) {
+    cat("\nThe shape is at a bound of the search: the maximum of the likelihood may",
+        "\nlie beyond it, and the estimate is the best within the search box.\n")
+  }
+  invisible(x)
+}
+
+# New samples from the fitted law, one column per simulation, with the
+# state of the random number generator as base R's simulate methods keep it.
+simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
+  call <- sys.call()
+  if (!(is.numeric(nsim) && length(nsim) == 1L && is.finite(nsim) && nsim >= 1 &&
+        nsim == trunc(nsim))) {
+    fail(call, "'nsim' must be a single whole number, at least 1.")
+  }
+  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE)) stats::runif(1)
+  if (is.null(seed)) {
+    rng_state <- get(".Random.seed", envir = globalenv())
+  } else {
+    old <- get(".Random.seed", envir = globalenv())
+    on.exit(assign(".Random.seed", old, envir = globalenv()))
+    set.seed(seed)
+    rng_state <- structure(seed, kind = as.list(RNGkind()))
+  }
+  est <- object$estimate
+  if (!all(is.finite(c(est, object$log_rates)))) {
+    fail(call, "the fit failed, so there is no law to simulate from.")
+  }
+  W <- object$log_rates[["right"]]
+  I <- object$log_rates[["left"]]
+  n <- object$n
+  draw <- function() {
+    # As for the density: a weight that rounds near 1 is drawn from the
+    # mirrored law, whose weight keeps its digits.
+    if (W > I) {
+      (-rwtpgn(n, -est[["mu"]], est[["sigma"]], 1 / (exp(W - I) + 1), est[["beta"]])) %% two_pi
+    } else {
+      rwtpgn(n, est[["mu"]], est[["sigma"]], est[["p"]], est[["beta"]])
+    }
+  }
+  sims <- as.data.frame(replicate(nsim, draw(), simplify = FALSE))
+  names(sims) <- paste0("sim_", seq_len(nsim))
+  attr(sims, "seed") <- rng_state
+  sims
+}
 
 # The fitted density at the angles theta. A weight near 1 has lost its
 # digits to rounding (a one-sided law has 1 - p below 1e-16), so for
@@ -121,100 +215,3 @@ plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
   invisible(x)
 }
 
-# A grid of shapes around an estimate b: from b / 4 to 4 b on the log
-# scale, within the searched range (or down to a held shape below it).
-shape_grid <- function(fit, n) {
-  b <- fit$estimate[["beta"]]
-  lo <- max(min(fit$beta_bounds[1L], b), b / 4)
-  hi <- min(fit$beta_bounds[2L], 4 * b)
-  exp(seq(log(lo), log(hi), length.out = n))
-}
-
-profile.wtpgn_fit <- function(fitted, beta = NULL, n = 15L,
-                              threads = getOption("pelorn.threads", 1L), ...) {
-  call <- sys.call()
-  if (is.null(beta)) {
-    if (!is.finite(fitted$estimate[["beta"]])) {
-      fail(call, "the fit has no shape to profile around; give the shapes as 'beta'.")
-    }
-    if (!(is.numeric(n) && length(n) == 1L && is.finite(n) && n == trunc(n) &&
-          n >= 2 && n <= 1000)) {
-      fail(call, "'n' must be a single whole number of shapes from 2 to 1000.")
-    }
-    beta <- shape_grid(fitted, n)
-  }
-  prof <- wtpgn_profile(fitted$data, beta, beta_min = fitted$beta_bounds[1L],
-                        symmetric = fitted$symmetric, bin_width = fitted$bin_width,
-                        bin_origin = if (is.null(fitted$bin_origin)) 0 else fitted$bin_origin,
-                        radius = fitted$radius, tail_from = fitted$tail_from,
-                        threads = threads)
-  # The fit itself is the top of the profile when it searched the shape.
-  if (is.null(fitted$beta_fixed) && is.finite(fitted$loglik)) {
-    attr(prof, "maximum") <- c(beta = fitted$estimate[["beta"]], loglik = fitted$loglik)
-  }
-  prof
-}
-
-# The points of a profile with a finite log-likelihood, the maximum of the
-# fit among them when the profile has it, in increasing order of the shape.
-profile_points <- function(object) {
-  pts <- data.frame(beta = object$beta, loglik = object$loglik)
-  top <- attr(object, "maximum", exact = TRUE)
-  if (!is.null(top)) pts <- rbind(pts, data.frame(beta = top[["beta"]], loglik = top[["loglik"]]))
-  pts <- pts[is.finite(pts$loglik), , drop = FALSE]
-  pts[order(pts$beta), , drop = FALSE]
-}
-
-confint.wtpgn_profile <- function(object, parm = "beta", level = 0.95, ...) {
-  call <- sys.call()
-  if (!identical(parm, "beta")) {
-    fail(call, "a profile over the shape gives an interval for 'beta' only.")
-  }
-  if (!(is.numeric(level) && length(level) == 1L && is.finite(level) &&
-        level > 0 && level < 1)) {
-    fail(call, "'level' must be a single number between 0 and 1.")
-  }
-  pts <- profile_points(object)
-  if (!nrow(pts)) fail(call, "the profile has no finite log-likelihood.")
-  top <- which.max(pts$loglik)
-  cut <- pts$loglik[top] - stats::qchisq(level, 1) / 2
-  # Where the profile crosses the cut on each side of its maximum, by
-  # linear interpolation in log beta; NA where it stays above the cut up to
-  # the end of the grid.
-  crossing <- function(side) {
-    idx <- if (side < 0) rev(seq_len(top - 1L)) else seq.int(top + 1L, length.out = nrow(pts) - top)
-    inner <- top
-    for (i in idx) {
-      if (pts$loglik[i] < cut) {
-        t <- (pts$loglik[inner] - cut) / (pts$loglik[inner] - pts$loglik[i])
-        return(exp(log(pts$beta[inner]) + t * (log(pts$beta[i]) - log(pts$beta[inner]))))
-      }
-      inner <- i
-    }
-    NA_real_
-  }
-  ends <- c(crossing(-1), crossing(1))
-  if (anyNA(ends)) {
-    warning(simpleWarning(paste0(
-      "the profile stays within the interval up to the ",
-      paste(c("smallest", "largest")[is.na(ends)], collapse = " and the "),
-      " shape of its grid; that end is NA."), call))
-  }
-  a <- (1 - level) / 2
-  pct <- paste(format(100 * c(a, 1 - a), trim = TRUE, scientific = FALSE, digits = 3), "%")
-  matrix(ends, 1L, dimnames = list("beta", pct))
-}
-
-plot.wtpgn_profile <- function(x, level = 0.95, xlab = "shape beta (log scale)",
-                               ylab = "profile log-likelihood", main = NULL, ...) {
-  pts <- profile_points(x)
-  rows <- is.finite(x$loglik)
-  graphics::plot(x$beta[rows], x$loglik[rows], log = "x", type = "b", pch = 19,
-                 xlab = xlab, ylab = ylab, main = main, ...)
-  top <- attr(x, "maximum", exact = TRUE)
-  if (!is.null(top)) graphics::points(top[["beta"]], top[["loglik"]], pch = 4, cex = 1.5)
-  if (!is.null(level) && nrow(pts)) {
-    graphics::abline(h = max(pts$loglik) - stats::qchisq(level, 1) / 2, lty = 2)
-  }
-  invisible(x)
-}

@@ -4,6 +4,10 @@
 \alias{coef.wtpgn_fit}
 \alias{logLik.wtpgn_fit}
 \alias{nobs.wtpgn_fit}
+\alias{summary.wtpgn_fit}
+\alias{print.summary.wtpgn_fit}
+\alias{simulate.wtpgn_fit}
+\alias{default_threads}
 \alias{plot.wtpgn_fit}
 \title{Maximum-Likelihood Fit of the Wrapped Two-Piece Generalized Normal Law}
 \description{
@@ -13,11 +17,15 @@
   parameters or with the shape held, the weight held at 1/2, or both.
 }
 \usage{
-wtpgn_fit(x, beta = NULL, beta_min = 0.1, symmetric = FALSE,
-          bin_width = NULL, bin_origin = 0, radius = pi, tail_from = 64L,
-          threads = getOption("pelorn.threads", 1L))
+wtpgn_fit(x, bin_width = NULL, bin_origin = 0, symmetric = FALSE,
+          beta = NULL, shape_min = 0.1, radius = pi, tail_from = 64L,
+          threads = default_threads(), na.rm = FALSE)
+default_threads()
 
 \method{print}{wtpgn_fit}(x, digits = max(3L, getOption("digits") - 3L), ...)
+\method{summary}{wtpgn_fit}(object, ...)
+\method{print}{summary.wtpgn_fit}(x, digits = max(3L, getOption("digits") - 3L), ...)
+\method{simulate}{wtpgn_fit}(object, nsim = 1, seed = NULL, ...)
 \method{coef}{wtpgn_fit}(object, ...)
 \method{logLik}{wtpgn_fit}(object, ...)
 \method{nobs}{wtpgn_fit}(object, ...)
@@ -28,13 +36,19 @@ wtpgn_fit(x, beta = NULL, beta_min = 0.1, symmetric = FALSE,
 \arguments{
   \item{x}{for \code{wtpgn_fit}, the sample: a vector of at least one
     finite angle, numbers in radians or an object of class
-    \code{"circular"} (see \code{\link{dwtpgn}}); missing and infinite
-    values are refused. For the methods, a fit.}
+    \code{"circular"} (see \code{\link{dwtpgn}}). Missing angles
+    (\code{NA} or \code{NaN}) are an error that says how many there are,
+    unless \code{na.rm = TRUE} drops them; infinite angles are always an
+    error. For the methods, a fit (for \code{print.summary.wtpgn_fit}, its
+    summary).}
   \item{beta}{\code{NULL} (the default) to estimate the shape, or a single
     positive finite number at which the shape is held.}
-  \item{beta_min}{the smallest shape that the search considers: a single
+  \item{shape_min}{the smallest shape that the search considers: a single
     positive number below 20 (below 50 for grouped angles), the largest
-    shape searched. See Details.}
+    shape searched. The default 0.1 admits cusps far sharper than any
+    data set needs while keeping the search (whose rate bound grows as
+    the smallest shape shrinks) finite; raise it to exclude spikes. See
+    Details.}
   \item{symmetric}{logical; if \code{TRUE} the two sides of the law have
     the same rate, that is the weight \code{p} is held at 1/2.}
   \item{bin_width}{\code{NULL} (the default) to fit the raw angles, or the
@@ -47,10 +61,20 @@ wtpgn_fit(x, beta = NULL, beta_min = 0.1, symmetric = FALSE,
   \item{radius}{a single non-negative number of radians (\code{Inf}
     allowed): for estimates with a cusp (shape at most 1), the search tries
     the location at every distinct sample angle less than \code{radius}
-    away from its estimate. 0 turns this off for the main search.}
+    away from its estimate. 0 turns this off for the main search; the
+    default \eqn{\pi}{pi} covers the whole circle, since a cusp far from
+    the first estimate can carry the likelihood.}
   \item{tail_from}{as in \code{\link{dwtpgn}}.}
   \item{threads}{the number of threads the search may use: a single whole
-    number, at least 1. The result does not depend on it.}
+    number, at least 1; 1 runs serially. The result does not depend on
+    it. \code{default_threads()} gives the option \code{pelorn.threads}
+    when it is set, else half the logical cores (at least 1), which leaves
+    room for the rest of the session.}
+  \item{na.rm}{logical: drop missing angles before fitting?}
+  \item{nsim}{the number of samples to simulate.}
+  \item{seed}{\code{NULL}, or an integer for \code{\link{set.seed}}
+    before simulating (the generator's state is restored afterwards), as
+    in \code{\link[stats]{simulate}}.}
   \item{digits}{the number of significant digits to print.}
   \item{object}{a fit.}
   \item{type}{\code{"histogram"} for a histogram of the angles on
@@ -75,13 +99,13 @@ wtpgn_fit(x, beta = NULL, beta_min = 0.1, symmetric = FALSE,
   circular mean and spread of the angles, and one-sided laws at the edges
   of the largest empty arc; for grouped angles, points around the fullest
   bin), the best few of which are polished. The search is confined to a
-  box: shapes from \code{beta_min} to 20 (50 for grouped angles), and
+  box: shapes from \code{shape_min} to 20 (50 for grouped angles), and
   log-rates at most \eqn{\max(3 (1 - \log b) / b, 30)}{max(3 (1 - log b)
   / b, 30)} in absolute value, with \eqn{b} the smaller of
-  \code{beta_min} and a held shape (60 for grouped angles); with the
-  default \code{beta_min = 0.1} that bound is about 99.1. When the shape
-  is searched, further searches hold it at \code{beta_min} and at 1.25
-  and 1.6 times \code{beta_min} (these two only while below 10), and
+  \code{shape_min} and a held shape (60 for grouped angles); with the
+  default \code{shape_min = 0.1} that bound is about 99.1. When the shape
+  is searched, further searches hold it at \code{shape_min} and at 1.25
+  and 1.6 times \code{shape_min} (these two only while below 10), and
   their results are polished with the shape free, so that estimates at small shapes are not missed;
   an estimate at the upper bound of the shape is refitted with the shape
   held there. For shapes at most 1 the density has a cusp at
@@ -97,7 +121,7 @@ wtpgn_fit(x, beta = NULL, beta_min = 0.1, symmetric = FALSE,
   shorten them. The default thread count comes from the option
   \code{pelorn.threads}.
 
-  \code{beta_min} matters: as the shape goes to 0 the law can place a
+  \code{shape_min} matters: as the shape goes to 0 the law can place a
   spike of vanishing width at one sample angle, and for small samples
   that may be the largest likelihood in the box although it describes the
   data badly. The shape then ends at its lower bound. Likewise, a law with
@@ -130,12 +154,17 @@ wtpgn_fit(x, beta = NULL, beta_min = 0.1, symmetric = FALSE,
     shape.}
   \item{evaluations, n_starts}{the number of log-likelihood evaluations
     and of starting points that the fit used, over all its searches.}
+  \item{record}{the whole record of the native fit, twelve named numbers:
+    the estimate, \code{loglik}, \code{evaluations}, \code{beta_at_min},
+    \code{n_starts}, \code{beta_at_max}, \code{rate_at_bound} (flags as 0
+    or 1) and the two log-rates.}
   \item{n}{the number of angles.}
   \item{df}{the number of free parameters.}
   \item{beta_fixed}{the held shape, or \code{NULL}.}
   \item{beta_bounds}{the range of shapes searched,
-    \code{c(beta_min, 20)} or \code{c(beta_min, 50)}.}
-  \item{symmetric, bin_width, bin_origin, radius, tail_from}{the settings
+    \code{c(shape_min, 20)} or \code{c(shape_min, 50)}.}
+  \item{rate_bound}{the bound of the search on the absolute log-rates.}
+  \item{symmetric, bin_width, bin_origin, radius, tail_from, threads}{the settings
     of the fit (\code{bin_width} and \code{bin_origin} are \code{NULL} for
     raw angles).}
   \item{data}{the angles, in radians.}
@@ -146,6 +175,14 @@ wtpgn_fit(x, beta = NULL, beta_min = 0.1, symmetric = FALSE,
   outright). \code{coef} returns \code{estimate},
   \code{nobs} the number of angles, \code{logLik} an object of class
   \code{"logLik"}; \code{print} and \code{plot} return the fit invisibly.
+  \code{summary} returns an object of class \code{"summary.wtpgn_fit"}
+  whose print method shows the estimates with what is held or at a bound,
+  the log-rates, the log-likelihood with AIC and BIC, the work of the
+  search, and a plain warning when the estimate lies on a bound of the
+  search box. \code{simulate} returns a data frame of \code{nsim}
+  columns \code{sim_1}, \code{sim_2}, \dots, each a sample of
+  \code{nobs(fit)} angles in radians from the fitted law, with the
+  generator's state in attribute \code{"seed"}.
 }
 \seealso{\code{\link{wtpgn_profile}} for fits over a grid of held shapes,
   \code{\link{wtpgn_fit_batch}} for many samples, \code{\link{wtpgn_loglik}}
@@ -155,14 +192,20 @@ set.seed(1)
 x <- rwtpgn(100, mu = 1, sigma = 0.6, p = 0.35, beta = 1.5)
 
 ## the shape held at 2 and the weight at 1/2: a wrapped normal law
-wn <- wtpgn_fit(x, beta = 2, symmetric = TRUE)
+wn <- wtpgn_fit(x, beta = 2, symmetric = TRUE, threads = 1)
 wn
 logLik(wn)
+summary(wn)
+head(simulate(wn, nsim = 2, seed = 1))
+
+## missing angles are refused unless dropped
+wtpgn_fit(c(x, NA), beta = 2, symmetric = TRUE, threads = 1, na.rm = TRUE)
 
 \donttest{
 ## all four parameters (some seconds)
 fit <- wtpgn_fit(x, threads = 2)
 fit
+summary(fit)
 coef(fit)
 AIC(fit, wn)
 wtpgn_loglik(x, fit$estimate[["mu"]], fit$estimate[["sigma"]],

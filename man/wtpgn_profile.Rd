@@ -11,12 +11,11 @@
   gives.
 }
 \usage{
-wtpgn_profile(x, beta, beta_min = 0.1, symmetric = FALSE, bin_width = NULL,
-              bin_origin = 0, radius = pi, tail_from = 64L,
-              threads = getOption("pelorn.threads", 1L))
+wtpgn_profile(x, beta = NULL, bin_width = NULL, bin_origin = 0,
+              symmetric = FALSE, shape_min = 0.1, radius = pi, tail_from = 64L,
+              threads = default_threads(), na.rm = FALSE, n = 15L)
 
-\method{profile}{wtpgn_fit}(fitted, beta = NULL, n = 15L,
-        threads = getOption("pelorn.threads", 1L), ...)
+\method{profile}{wtpgn_fit}(fitted, beta = NULL, n = 15L, threads = fitted$threads, ...)
 \method{confint}{wtpgn_profile}(object, parm = "beta", level = 0.95, ...)
 \method{plot}{wtpgn_profile}(x, level = 0.95, xlab = "shape beta (log scale)",
      ylab = "profile log-likelihood", main = NULL, ...)
@@ -25,15 +24,15 @@ wtpgn_profile(x, beta, beta_min = 0.1, symmetric = FALSE, bin_width = NULL,
   \item{x}{for \code{wtpgn_profile}, the sample, as in
     \code{\link{wtpgn_fit}}; for \code{plot}, a profile.}
   \item{beta}{the shapes at which the shape is held, one fit each: a
-    vector of positive finite numbers (it may be empty). For
-    \code{profile}, \code{NULL} chooses \code{n} shapes around the fit's
-    estimate (see Details).}
-  \item{beta_min, symmetric, bin_width, bin_origin, radius, tail_from}{as
+    vector of positive finite numbers. \code{NULL} (the default) chooses
+    \code{n} shapes around the estimated shape: \code{wtpgn_profile}
+    first fits the sample with the shape searched (see Details).}
+  \item{shape_min, symmetric, bin_width, bin_origin, radius, tail_from, na.rm}{as
     in \code{\link{wtpgn_fit}}. Held shapes may lie outside the range
-    that \code{beta_min} sets; it only sets the bound of the log-rates.}
+    that \code{shape_min} sets; it only sets the bound of the log-rates.}
   \item{threads}{the number of threads the fits may use; the fits of
     different shapes run at the same time. The result does not depend on
-    it.}
+    it. The default of \code{profile} is the fit's own.}
   \item{fitted}{a fit from \code{\link{wtpgn_fit}}.}
   \item{n}{the number of shapes when \code{beta} is \code{NULL}: a whole
     number from 2 to 1000.}
@@ -48,12 +47,16 @@ wtpgn_profile(x, beta, beta_min = 0.1, symmetric = FALSE, bin_width = NULL,
 \details{
   Each fit is the fit that \code{wtpgn_fit(x, beta = beta[k], ...)} makes
   with the same settings, the same bit for bit. \code{profile} profiles a
-  fit with the fit's own sample and settings; without \code{beta} its
-  shapes are \code{n} values equally spaced on the log scale from a
+  fit with the fit's own sample and settings, and
+  \code{wtpgn_profile(x)} without \code{beta} is \code{profile(wtpgn_fit(x))}.
+  Without \code{beta} the shapes are \code{n} values equally spaced on the log scale from a
   quarter to four times the estimated shape, within the searched range
   \code{fitted$beta_bounds} (or down to a held shape below it). A fit
   that estimated the shape is the maximum of its profile, and is kept
-  with it (attribute \code{"maximum"}).
+  with it (attribute \code{"maximum"}). Fifteen shapes over a factor of
+  16 resolve the 95\% interval of a sample of a hundred angles or more
+  with room on both sides; smaller samples can have wider intervals,
+  for which a wider \code{beta} grid is given by hand.
 
   \code{confint} gives the profile-likelihood interval of the shape: the
   shapes whose profile log-likelihood is within
@@ -83,12 +86,12 @@ wtpgn_profile(x, beta, beta_min = 0.1, symmetric = FALSE, bin_width = NULL,
 \examples{
 set.seed(1)
 x <- rwtpgn(60, mu = 1, sigma = 0.6, p = 0.35, beta = 2.5)
-prof <- wtpgn_profile(x, beta = c(1.5, 2, 3, 5, 8))
+prof <- wtpgn_profile(x, beta = c(1.5, 2, 3, 5, 8), shape_min = 1, threads = 1)
 prof[c("beta", "mu", "sigma", "p", "loglik")]
 \donttest{
 ## around a fit (some seconds)
 fit <- wtpgn_fit(x, threads = 2)
-prof <- profile(fit, threads = 2)
+prof <- profile(fit)
 confint(prof)
 plot(prof)
 }

@@ -4,14 +4,6 @@
 # log-likelihood there) rather than against stored numbers, so that they do
 # not depend on the path the search takes.
 
-fit_routines <- c("drel_fit", "drel_profile", "drel_fit_batch")
-
-# The tests that run fits need the native fit routines.
-skip_without_fit_routines <- function() {
-  missing <- fit_routines[!vapply(fit_routines, is.loaded, NA, PACKAGE = "pelorn")]
-  if (length(missing)) skip(paste("not registered:", paste(missing, collapse = ", ")))
-}
-
 # Whether no small step of any of the `free` parameters, in either
 # direction, raises the log-likelihood `loglik(par)` above its value at
 # `par` by more than `slack`.
@@ -29,10 +21,11 @@ is_local_maximum <- function(loglik, par, free, step = 1e-3, slack = 1e-9) {
   TRUE
 }
 
-# A fit without the call that made it, for comparing fits made by
-# different calls.
+# A fit without the call that made it and the thread count it used, for
+# comparing fits made by different calls.
 without_call <- function(fit) {
   fit$call <- NULL
+  fit$threads <- NULL
   fit
 }
 
@@ -58,16 +51,23 @@ truth_a <- c(mu = 1, sigma = 0.5, p = 0.4, beta = 2)
 # Apart from the tests of the defaults and of a cusp, fits search shapes
 # from 1.2 up: every search then has a shape above 1, where the law has no
 # cusp and no search over data angles is needed, which is much faster.
-quick_beta_min <- 1.2
+quick_shape_min <- 1.2
 
 test_that("the sample is checked before anything is fitted", {
   expect_error(wtpgn_fit(numeric(0)), "'x' must hold at least one angle")
   expect_error(wtpgn_fit(NULL), "'x' must be numeric, not NULL")
   expect_error(wtpgn_fit(c("1", "2")), "'x' must be numeric, not character")
-  for (bad in list(c(1, NA), c(1, NaN), c(1, Inf), NA)) {
-    expect_error(wtpgn_fit(bad), "'x' must hold finite angles only", label = deparse(bad))
-    expect_error(wtpgn_profile(bad, 1), "'x' must hold finite angles only")
+  for (bad in list(c(1, NA), c(1, NaN), NA)) {
+    expect_error(wtpgn_fit(bad), "'x' holds 1 missing \\(NA or NaN\\) angle; drop the missing ones with na.rm = TRUE",
+                 label = deparse(bad))
+    expect_error(wtpgn_profile(bad, 1), "holds 1 missing")
   }
+  expect_error(wtpgn_fit(c(1, NA, NaN, Inf, 2)),
+               "'x' holds 2 missing \\(NA or NaN\\) and 1 infinite angles")
+  expect_error(wtpgn_fit(c(1, NA, -Inf), na.rm = TRUE),
+               "'x' holds 1 infinite angle; infinite angles have no position")
+  expect_error(wtpgn_fit(c(NA, NaN), na.rm = TRUE), "'x' must hold at least one angle")
+  expect_error(wtpgn_fit(1, na.rm = NA), "'na.rm' must be TRUE or FALSE")
   expect_error(wtpgn_fit(structure(1, class = "circular")), "no 'circularp' attribute")
   expect_error(wtpgn_profile(numeric(0), 1), "'x' must hold at least one angle")
 })
@@ -78,13 +78,13 @@ test_that("the settings of a fit are checked", {
   for (bad in list(-1, NA, Inf, c(1, 2), "1", numeric(0))) {
     expect_error(wtpgn_fit(x, beta = bad), "'beta' must be a single positive finite",
                  label = deparse(bad))
-    expect_error(wtpgn_fit(x, beta_min = bad), "'beta_min' must be a single positive",
+    expect_error(wtpgn_fit(x, shape_min = bad), "'shape_min' must be a single positive",
                  label = deparse(bad))
   }
-  expect_error(wtpgn_fit(x, beta_min = 0), "'beta_min' must be a single positive")
-  expect_error(wtpgn_fit(x, beta_min = 20), "'beta_min' must be below 20, .* raw angles")
-  expect_error(wtpgn_fit(x, beta_min = 50, bin_width = pi / 4),
-               "'beta_min' must be below 50, .* grouped angles")
+  expect_error(wtpgn_fit(x, shape_min = 0), "'shape_min' must be a single positive")
+  expect_error(wtpgn_fit(x, shape_min = 20), "'shape_min' must be below 20, .* raw angles")
+  expect_error(wtpgn_fit(x, shape_min = 50, bin_width = pi / 4),
+               "'shape_min' must be below 50, .* grouped angles")
   for (bad in list(NA, "yes", c(TRUE, FALSE), 1)) {
     expect_error(wtpgn_fit(x, symmetric = bad), "'symmetric' must be TRUE or FALSE")
   }
@@ -108,13 +108,13 @@ test_that("the settings of a fit are checked", {
   expect_error(wtpgn_fit(x), "'threads' must be a single whole number")
   expect_error(wtpgn_profile(x, 1), "'threads' must be a single whole number")
   # The same checks guard the profile.
-  expect_error(wtpgn_profile(x, 1, beta_min = 25), "'beta_min' must be below 20")
+  expect_error(wtpgn_profile(x, 1, shape_min = 25), "'shape_min' must be below 20")
   expect_error(wtpgn_profile(x, 1, threads = 0), "'threads' must be")
   expect_error(wtpgn_profile(x, 1, radius = -1), "'radius' must be")
 })
 
 test_that("profile shapes are checked", {
-  for (bad in list(c(1, 0), c(1, -2), c(1, NA), c(1, Inf), "1", NULL, list(1))) {
+  for (bad in list(c(1, 0), c(1, -2), c(1, NA), c(1, Inf), "1", list(1))) {
     expect_error(wtpgn_profile(c(0.5, 1), bad), "'beta' must be a vector of positive",
                  label = deparse(bad))
   }
@@ -123,16 +123,16 @@ test_that("profile shapes are checked", {
 test_that("batch samples and the starting vector are checked", {
   start <- c(1, 0.6, 0.35, 1.4)
   m <- matrix(c(0.1, 0.5, 1, 2, 3, 4), 3)
-  expect_error(wtpgn_fit_batch(c(0.1, 0.5, 1), start), "'x' must be a matrix with one")
-  expect_error(wtpgn_fit_batch(array(0, c(2, 2, 2)), start), "'x' must be a matrix")
+  expect_error(wtpgn_fit_batch(c(0.1, 0.5, 1), start), "'samples' must be a matrix with one")
+  expect_error(wtpgn_fit_batch(array(0, c(2, 2, 2)), start), "'samples' must be a matrix")
   expect_error(wtpgn_fit_batch(list(c(1, 2), c(1, 2, 3)), start),
                "must all hold the same number of angles")
-  expect_error(wtpgn_fit_batch(list(c(1, 2), "a"), start), "'x' must be numeric")
+  expect_error(wtpgn_fit_batch(list(c(1, 2), "a"), start), "'samples' must be numeric")
   expect_error(wtpgn_fit_batch(matrix(0, 0, 2), start), "must hold at least one angle")
   expect_error(wtpgn_fit_batch(list(numeric(0)), start), "must hold at least one angle")
   bad <- m
   bad[2, 2] <- NA
-  expect_error(wtpgn_fit_batch(bad, start), "'x' must hold finite angles only")
+  expect_error(wtpgn_fit_batch(bad, start), "'samples' must hold finite angles only")
   expect_error(wtpgn_fit_batch(list(c(1, 2), c(1, Inf)), start), "finite angles only")
   for (s in list(c(1, 0.6, 0.35), c(1, 0.6, 0.35, 1.4, 0), "a", NULL,
                  c(mu = 1, sigma = 0.6, p = 0.35, shape = 1.4))) {
@@ -144,7 +144,7 @@ test_that("batch samples and the starting vector are checked", {
     expect_error(wtpgn_fit_batch(m, s), "'start' must hold a finite location",
                  label = deparse(s))
   }
-  expect_error(wtpgn_fit_batch(m, start, beta_min = -1), "'beta_min' must be")
+  expect_error(wtpgn_fit_batch(m, start, shape_min = -1), "'shape_min' must be")
   expect_error(wtpgn_fit_batch(m, start, bin_width = 7), "'bin_width' must be")
 })
 
@@ -270,7 +270,6 @@ test_that("a plot counts the angles as the grouped likelihood bins them", {
 })
 
 test_that("a fit is a maximum of the log-likelihood and reports its value", {
-  skip_without_fit_routines()
   fit <- wtpgn_fit(sample_a)
   expect_s3_class(fit, "wtpgn_fit")
   est <- coef(fit)
@@ -318,26 +317,25 @@ test_that("a fit is a maximum of the log-likelihood and reports its value", {
 })
 
 test_that("the profile of a fit spans its shape and tops out at the fit", {
-  skip_without_fit_routines()
   x <- sample_a[1:40]
-  fit <- wtpgn_fit(x, beta_min = quick_beta_min)
+  fit <- wtpgn_fit(x, shape_min = quick_shape_min)
   b <- fit$estimate[["beta"]]
   prof <- profile(fit, n = 5)
   expect_s3_class(prof, "wtpgn_profile")
-  expect_equal(prof$beta, exp(seq(log(max(quick_beta_min, b / 4)), log(4 * b),
+  expect_equal(prof$beta, exp(seq(log(max(quick_shape_min, b / 4)), log(4 * b),
                                   length.out = 5)))
   expect_identical(attr(prof, "maximum"), c(beta = b, loglik = fit$loglik))
   expect_true(all(prof$loglik <= fit$loglik + 1e-6))
   # The same fits as wtpgn_profile with the fit's settings.
-  direct <- wtpgn_profile(x, prof$beta, beta_min = quick_beta_min)
+  direct <- wtpgn_profile(x, prof$beta, shape_min = quick_shape_min)
   expect_identical(direct, prof, ignore_attr = "maximum")
   # The grid may end inside the interval, here at the lower bound 1.2.
   ci <- suppressWarnings(confint(prof))
   expect_true(is.na(ci[1]) || ci[1] < b)
   expect_gt(ci[2], b)
-  grouped <- wtpgn_fit(x, beta_min = quick_beta_min, bin_width = pi / 6, bin_origin = 0.2)
+  grouped <- wtpgn_fit(x, shape_min = quick_shape_min, bin_width = pi / 6, bin_origin = 0.2)
   gprof <- profile(grouped, beta = c(2, 3))
-  expect_identical(gprof, wtpgn_profile(x, c(2, 3), beta_min = quick_beta_min,
+  expect_identical(gprof, wtpgn_profile(x, c(2, 3), shape_min = quick_shape_min,
                                         bin_width = pi / 6, bin_origin = 0.2),
                    ignore_attr = "maximum")
   # A fit with the shape held has no maximum over the shape to offer.
@@ -350,27 +348,25 @@ test_that("the profile of a fit spans its shape and tops out at the fit", {
 })
 
 test_that("whole turns, circular units and thread counts leave the fit as it is", {
-  skip_without_fit_routines()
   x <- sample_a[1:40]
-  fit <- wtpgn_fit(x, beta_min = quick_beta_min)
-  turned <- wtpgn_fit(x + 2 * pi * c(-3, 0, 1, 5), beta_min = quick_beta_min)
+  fit <- wtpgn_fit(x, shape_min = quick_shape_min)
+  turned <- wtpgn_fit(x + 2 * pi * c(-3, 0, 1, 5), shape_min = quick_shape_min)
   expect_equal(coef(turned), coef(fit), tolerance = 1e-6)
   expect_equal(turned$loglik, fit$loglik, tolerance = 1e-9)
-  expect_identical(without_call(wtpgn_fit(x, beta_min = quick_beta_min, threads = 3)),
+  expect_identical(without_call(wtpgn_fit(x, shape_min = quick_shape_min, threads = 3)),
                    without_call(fit))
   skip_if_not_installed("circular")
   degrees <- circular::circular(x * 180 / pi, units = "degrees")
-  from_degrees <- wtpgn_fit(degrees, beta_min = quick_beta_min)
+  from_degrees <- wtpgn_fit(degrees, shape_min = quick_shape_min)
   expect_equal(coef(from_degrees), coef(fit), tolerance = 1e-6)
   expect_equal(from_degrees$loglik, fit$loglik, tolerance = 1e-9)
 })
 
 test_that("a held shape and a symmetric law are maxima over the other parameters", {
-  skip_without_fit_routines()
   x <- sample_a
   ll <- raw_loglik(x)
-  free <- wtpgn_fit(x, beta_min = quick_beta_min)
-  held <- wtpgn_fit(x, beta = 2, beta_min = quick_beta_min)
+  free <- wtpgn_fit(x, shape_min = quick_shape_min)
+  held <- wtpgn_fit(x, beta = 2, shape_min = quick_shape_min)
   expect_identical(held$estimate[["beta"]], exp(log(2)))
   expect_identical(held$beta_fixed, 2)
   expect_identical(held$at_bound[c("beta_min", "beta_max")],
@@ -380,7 +376,7 @@ test_that("a held shape and a symmetric law are maxima over the other parameters
   expect_true(is_local_maximum(ll, coef(held), c("mu", "sigma", "p")))
   expect_lte(held$loglik, free$loglik + 1e-6)
   expect_output(print(held), "Shape held at 2\\.")
-  sym <- wtpgn_fit(x, beta_min = quick_beta_min, symmetric = TRUE)
+  sym <- wtpgn_fit(x, shape_min = quick_shape_min, symmetric = TRUE)
   expect_identical(sym$estimate[["p"]], 0.5)
   expect_identical(sym$log_rates[["right"]], sym$log_rates[["left"]])
   expect_identical(sym$df, 3L)
@@ -388,7 +384,7 @@ test_that("a held shape and a symmetric law are maxima over the other parameters
   expect_equal(sym$loglik, ll(coef(sym)), tolerance = 1e-12)
   expect_true(is_local_maximum(ll, coef(sym), c("mu", "sigma", "beta")))
   expect_lte(sym$loglik, free$loglik + 1e-6)
-  both <- wtpgn_fit(x, beta = 2, beta_min = quick_beta_min, symmetric = TRUE)
+  both <- wtpgn_fit(x, beta = 2, shape_min = quick_shape_min, symmetric = TRUE)
   expect_identical(both$df, 2L)
   expect_identical(unname(coef(both)[c("p", "beta")]), c(0.5, exp(log(2))))
   expect_lte(both$loglik, min(held$loglik, sym$loglik) + 1e-6)
@@ -396,7 +392,6 @@ test_that("a held shape and a symmetric law are maxima over the other parameters
 })
 
 test_that("with a cusp the location lies on a data angle", {
-  skip_without_fit_routines()
   # For beta < 1 the log-likelihood is convex in the location between
   # neighbouring angles (up to the far copies of the wrap), so its maximum
   # over the location is at an angle. Shapes from 0.5 up keep this small
@@ -404,7 +399,7 @@ test_that("with a cusp the location lies on a data angle", {
   set.seed(35)
   x <- rwtpgn(30, 2, 0.15, 0.5, 0.7)
   ll <- raw_loglik(x)
-  fit <- wtpgn_fit(x, beta_min = 0.5)
+  fit <- wtpgn_fit(x, shape_min = 0.5)
   expect_lt(fit$estimate[["beta"]], 1)
   expect_false(any(fit$at_bound))
   expect_true(fit$estimate[["mu"]] %in% x)
@@ -417,9 +412,8 @@ test_that("with a cusp the location lies on a data angle", {
 })
 
 test_that("a grouped fit maximizes the grouped log-likelihood", {
-  skip_without_fit_routines()
   w <- 2 * pi / 36
-  fit <- wtpgn_fit(sample_a, beta_min = quick_beta_min, bin_width = w,
+  fit <- wtpgn_fit(sample_a, shape_min = quick_shape_min, bin_width = w,
                    bin_origin = 0.05)
   ll <- grouped_loglik(sample_a, w, 0.05)
   est <- coef(fit)
@@ -428,16 +422,15 @@ test_that("a grouped fit maximizes the grouped log-likelihood", {
   expect_true(is_local_maximum(ll, est, names(est)))
   expect_identical(fit$bin_width, w)
   expect_identical(fit$bin_origin, 0.05)
-  expect_identical(fit$beta_bounds, c(quick_beta_min, 50))
+  expect_identical(fit$beta_bounds, c(quick_shape_min, 50))
   expect_identical(nobs(fit), 50L)
   expect_output(print(fit), "50 angles grouped in bins of width 0\\.1745")
 })
 
 test_that("a profile holds each shape in turn", {
-  skip_without_fit_routines()
   x <- sample_a[1:40]
   shapes <- c(0.75, 1.5, 3)
-  prof <- wtpgn_profile(x, shapes, beta_min = quick_beta_min)
+  prof <- wtpgn_profile(x, shapes, shape_min = quick_shape_min)
   expect_s3_class(prof, c("wtpgn_profile", "data.frame"))
   expect_identical(names(prof), c("beta", "mu", "sigma", "p", "loglik", "rate_at_bound",
                                   "log_rate_right", "log_rate_left", "evaluations",
@@ -445,10 +438,10 @@ test_that("a profile holds each shape in turn", {
   expect_identical(prof$beta, shapes)
   expect_null(attr(prof, "maximum"))
   ll <- raw_loglik(x)
-  free <- wtpgn_fit(x, beta_min = quick_beta_min)
+  free <- wtpgn_fit(x, shape_min = quick_shape_min)
   for (i in seq_along(shapes)) {
     row <- prof[i, ]
-    one <- wtpgn_fit(x, beta = shapes[i], beta_min = quick_beta_min)
+    one <- wtpgn_fit(x, beta = shapes[i], shape_min = quick_shape_min)
     expect_identical(unname(unlist(row[c("mu", "sigma", "p")])),
                      unname(coef(one)[c("mu", "sigma", "p")]),
                      label = paste("shape", shapes[i]))
@@ -458,7 +451,7 @@ test_that("a profile holds each shape in turn", {
     expect_equal(row$loglik, ll(est), tolerance = 1e-12)
     expect_lte(row$loglik, free$loglik + 1e-6)
   }
-  expect_identical(wtpgn_profile(x, shapes[2:3], beta_min = quick_beta_min, threads = 4),
+  expect_identical(wtpgn_profile(x, shapes[2:3], shape_min = quick_shape_min, threads = 4),
                    prof[2:3, ], ignore_attr = "row.names")
   empty <- wtpgn_profile(x, numeric(0))
   expect_identical(nrow(empty), 0L)
@@ -466,14 +459,14 @@ test_that("a profile holds each shape in turn", {
 })
 
 test_that("a batch fits every sample and summarizes the spread", {
-  skip_without_fit_routines()
   set.seed(38)
   m <- matrix(rwtpgn(40 * 3, 6, 0.5, 0.5, 2), 40)
   start <- c(mu = 6, sigma = 0.5, p = 0.5, beta = 2)
-  batch <- wtpgn_fit_batch(m, start, beta_min = quick_beta_min)
+  batch <- wtpgn_fit_batch(m, start, shape_min = quick_shape_min)
   est <- batch$estimates
   expect_identical(nrow(est), 3L)
-  expect_identical(names(batch), c("estimates", "sd", "beta_below_1"))
+  expect_s3_class(batch, "wtpgn_batch")
+  expect_output(print(batch), "Spread of the estimates")
   for (i in 1:3) {
     ll <- raw_loglik(m[, i])
     par <- unlist(est[i, c("mu", "sigma", "p", "beta")])
@@ -482,31 +475,66 @@ test_that("a batch fits every sample and summarizes the spread", {
   }
   # The location error is taken on the circle, between -pi and pi.
   error <- (est$mu - 6 + pi) %% (2 * pi) - pi
-  expect_equal(batch$sd, c(mu = sd(error), sigma = sd(est$sigma), p = sd(est$p),
-                           beta = sd(est$beta)), tolerance = 1e-12)
-  expect_identical(batch$beta_below_1, mean(est$beta < 1))
+  expect_equal(batch$summary,
+               c(sd_mu = sd(error), sd_sigma = sd(est$sigma), sd_p = sd(est$p),
+                 sd_beta = sd(est$beta), beta_below_1 = mean(est$beta < 1)),
+               tolerance = 1e-12)
   # Each sample has its own fixed seed: the batch does not depend on R's
   # random numbers or on the threads, and a data frame or list of samples
   # is a matrix.
   set.seed(1)
-  expect_identical(wtpgn_fit_batch(m, start, beta_min = quick_beta_min, threads = 3), batch)
-  expect_identical(wtpgn_fit_batch(as.data.frame(m), unname(start),
-                                   beta_min = quick_beta_min), batch)
+  expect_identical(without_call(wtpgn_fit_batch(m, start, shape_min = quick_shape_min,
+                                                threads = 3)),
+                   without_call(batch))
+  expect_identical(without_call(wtpgn_fit_batch(as.data.frame(m), unname(start),
+                                                shape_min = quick_shape_min)),
+                   without_call(batch))
 })
 
 test_that("batches of one sample or none have no spread", {
-  skip_without_fit_routines()
   x <- matrix(sample_a[1:40], 40)
-  one <- wtpgn_fit_batch(x, truth_a, beta_min = quick_beta_min)
+  one <- wtpgn_fit_batch(x, truth_a, shape_min = quick_shape_min)
   expect_identical(nrow(one$estimates), 1L)
-  expect_true(all(is.nan(one$sd)))
-  expect_identical(one$beta_below_1, as.numeric(one$estimates$beta < 1))
+  expect_true(all(is.nan(one$summary[1:4])))
+  expect_identical(one$summary[["beta_below_1"]], as.numeric(one$estimates$beta < 1))
   none <- wtpgn_fit_batch(matrix(0, 40, 0), truth_a)
   expect_identical(nrow(none$estimates), 0L)
-  expect_true(all(is.nan(c(none$sd, none$beta_below_1))))
-  expect_identical(wtpgn_fit_batch(list(), truth_a), none)
+  expect_true(all(is.nan(none$summary)))
+  from_list <- wtpgn_fit_batch(list(), truth_a)
+  expect_identical(from_list[c("estimates", "summary")], none[c("estimates", "summary")])
   # A symmetric batch has weight 1/2 throughout.
-  sym <- wtpgn_fit_batch(x, truth_a, beta_min = quick_beta_min, symmetric = TRUE)
+  sym <- wtpgn_fit_batch(x, truth_a, shape_min = quick_shape_min, symmetric = TRUE)
   expect_identical(sym$estimates$p, 0.5)
   expect_identical(sym$estimates$log_rate_right, sym$estimates$log_rate_left)
+})
+
+test_that("summaries, simulations and the default thread count", {
+  fit <- wtpgn_fit(sample_a, beta = 2, shape_min = quick_shape_min)
+  expect_identical(fit$record[["loglik"]], fit$loglik)
+  expect_identical(names(fit$record)[c(1, 12)], c("mu", "log_rate_left"))
+  s <- summary(fit)
+  expect_s3_class(s, "summary.wtpgn_fit")
+  expect_identical(s$coefficients$held, c(FALSE, FALSE, FALSE, TRUE))
+  expect_equal(s$aic, AIC(fit))
+  expect_output(print(s), "AIC")
+  # A one-sided law at the rate bound says so.
+  s$at_bound[["rate"]] <- TRUE
+  expect_output(print(s), "log-rate is at the bound")
+
+  set.seed(5)
+  a <- simulate(fit, nsim = 3)
+  set.seed(5)
+  b <- simulate(fit, nsim = 3)
+  expect_identical(a, b)
+  expect_identical(dim(a), c(50L, 3L))
+  expect_identical(names(a), c("sim_1", "sim_2", "sim_3"))
+  expect_identical(simulate(fit, nsim = 2, seed = 9), simulate(fit, nsim = 2, seed = 9))
+  expect_true(all(a$sim_1 >= 0 & a$sim_1 < 2 * pi))
+  expect_error(simulate(fit, nsim = 0), "'nsim' must be")
+
+  old <- options(pelorn.threads = 3L)
+  on.exit(options(old))
+  expect_identical(default_threads(), 3L)
+  options(pelorn.threads = NULL)
+  expect_gte(default_threads(), 1L)
 })
