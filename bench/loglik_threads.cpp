@@ -13,6 +13,7 @@
 
 #include "likelihood/likelihood.h"
 #include "wrapped/wrapped.h"
+#include "law_angles.h"
 
 namespace {
 
@@ -30,21 +31,9 @@ const int samples = 9;
 
 using clock_type = std::chrono::steady_clock;
 
-// Angles drawn from the law on the line and reduced to one turn, as a fit
-// holds them: the left side with probability weight, at a distance
-// sigma / (1 - weight) * G^(1 / beta), G ~ Gamma(1 / beta).
-std::vector<double> law_angles(int n) {
-  std::mt19937_64 rng(7);
-  std::gamma_distribution<double> gamma(1 / beta, 1);
-  std::bernoulli_distribution left(weight);
-  std::vector<double> x(n);
-  for (double& v : x) {
-    const double r = std::pow(gamma(rng), 1 / beta);
-    const double t = left(rng) ? mu - sigma / (1 - weight) * r
-                               : mu + sigma / weight * r;
-    v = t - pelorn::two_pi * std::floor(t / pelorn::two_pi);
-  }
-  return x;
+// The benchmark's sample, from one fixed seed.
+std::vector<double> bench_angles(int n) {
+  return law_angles(n, mu, sigma, weight, beta, 7);
 }
 
 struct evaluation {
@@ -119,7 +108,7 @@ int main() {
   const double I = pelorn::left_log_rate(sigma, weight);
   int mismatches = 0;
   for (const int n : sizes) {
-    const std::vector<double> x = law_angles(n);
+    const std::vector<double> x = bench_angles(n);
     pelorn::fit_context serial{};
     serial.angles = x.data();
     serial.n_angles = n;

@@ -1,5 +1,8 @@
 # A tour of the package: the law on the line and the wrapped law for a few
-# shapes and weights, as tables and as plots written to PNG files.
+# shapes and weights, as tables and as plots written to PNG files; then
+# maximum-likelihood fits of two samples, set beside the von Mises and
+# wrapped normal fits of the circular package when it is installed, and a
+# profile of the log-likelihood over the shape.
 #
 # Run from the command line with an output folder (default: a temporary one):
 #   Rscript demo/pelorn.R build/demo
@@ -96,3 +99,109 @@ par(op)
 invisible(dev.off())
 cat("\nPlot of the wrapped densities against the angle:", normalizePath(linear_file), "\n")
 cat("Plot of the wrapped densities on the circle:", normalizePath(circle_file), "\n")
+
+# Maximum-likelihood fits. Both samples are simulated, with the seeds set
+# here: one from a smooth, moderately skewed law, and one made to look like
+# field data such as animal headings: sharply peaked at its mode (a cusp,
+# beta < 1) and lopsided (most of the mass on one side of the mode). The
+# fits run on two threads; each takes some seconds.
+threads <- 2L
+set.seed(101)
+smooth <- rwtpgn(100, mu = pi / 2, sigma = 0.6, p = 0.35, beta = 1.8)
+set.seed(202)
+peaked <- rwtpgn(120, mu = 4, sigma = 0.4, p = 0.7, beta = 0.7)
+
+# The peaked sample's shape is searched from 0.3 rather than the default
+# 0.1: with a free location, shapes near 0 let the law put a spike of
+# vanishing width on a single data angle, a likelihood that a cusp sample
+# can reach without describing the rest of it. The profile below holds the
+# shape at 0.1 too, so that this shows in its table and plot.
+samples <- list(
+  smooth = list(x = smooth, shape_min = 0.1,
+                about = "100 angles from mu = pi/2, sigma = 0.6, p = 0.35, beta = 1.8"),
+  peaked = list(x = peaked, shape_min = 0.3,
+                about = "120 angles from mu = 4, sigma = 0.4, p = 0.7, beta = 0.7"))
+
+fits <- list()
+for (name in names(samples)) {
+  s <- samples[[name]]
+  cat(sprintf("\nThe %s sample (simulated: %s), shape searched from %g\n\n", name,
+              s$about, s$shape_min))
+  fits[[name]] <- wtpgn_fit(s$x, shape_min = s$shape_min, threads = threads)
+  print(fits[[name]])
+}
+
+# The same samples under two laws with one shape and no skew. The circular
+# package is called through its namespace: attaching it would mask
+# stats::sd and stats::var.
+have_circular <- requireNamespace("circular", quietly = TRUE)
+comparison <- list()
+for (name in names(samples)) {
+  fit <- fits[[name]]
+  est <- coef(fit)
+  comparison[[length(comparison) + 1L]] <- data.frame(
+    sample = name, law = "wrapped two-piece GN",
+    parameters = sprintf("mu %.3f, sigma %.3f, p %.3f, beta %.3f",
+                         est[["mu"]], est[["sigma"]], est[["p"]], est[["beta"]]),
+    loglik = as.numeric(logLik(fit)), df = attr(logLik(fit), "df"))
+  if (have_circular) {
+    x <- circular::circular(samples[[name]]$x)
+    vm <- circular::mle.vonmises(x)
+    wn <- circular::mle.wrappednormal(x)
+    comparison[[length(comparison) + 1L]] <- data.frame(
+      sample = name, law = "von Mises",
+      parameters = sprintf("mu %.3f, kappa %.3f", as.numeric(vm$mu) %% (2 * pi), vm$kappa),
+      loglik = sum(circular::dvonmises(x, vm$mu, vm$kappa, log = TRUE)), df = 2L)
+    comparison[[length(comparison) + 1L]] <- data.frame(
+      sample = name, law = "wrapped normal",
+      parameters = sprintf("mu %.3f, rho %.3f", as.numeric(wn$mu) %% (2 * pi), wn$rho),
+      loglik = sum(log(circular::dwrappednormal(x, wn$mu, rho = wn$rho))), df = 2L)
+  }
+}
+comparison <- do.call(rbind, comparison)
+comparison$AIC <- 2 * comparison$df - 2 * comparison$loglik
+cat("\nLog-likelihoods of the fits",
+    if (have_circular) "beside the circular package's one-shape laws" else
+      "(install the circular package to see the von Mises and wrapped normal fits)",
+    "\n\n")
+op <- options(width = 120)  # one row of the table per line
+print(format(comparison, digits = 5), row.names = FALSE, right = FALSE)
+options(op)
+
+# The log-likelihood of the peaked sample with the shape held at a grid of
+# values, each a fit of the other parameters: how well the data pin the
+# shape down, and on which side of 1. Profiling the fit marks its own
+# maximum among the points.
+shape_grid <- c(0.1, 0.3, 0.5, 0.7, 1, 1.5, 2.5)
+shape_profile <- profile(fits$peaked, beta = shape_grid, threads = threads)
+cat("\nProfile of the peaked sample's log-likelihood over the shape\n\n")
+print(format(as.data.frame(shape_profile)[c("beta", "mu", "sigma", "p", "loglik")], digits = 5),
+      row.names = FALSE)
+spike <- shape_profile[which.min(shape_profile$beta), ]
+if (spike$loglik > as.numeric(logLik(fits$peaked))) {
+  cat(sprintf(paste0(
+    "\nAt beta = %g the log-likelihood (%.2f) beats the fit's (%.2f), with sigma = %.2g:\n",
+    "a spike at one angle, which is why that sample's shape was searched from %g.\n"),
+    spike$beta, spike$loglik, as.numeric(logLik(fits$peaked)), spike$sigma,
+    samples$peaked$shape_min))
+}
+
+fit_file <- file.path(out_dir, "fit.png")
+png(fit_file, width = 1000, height = 900,
+    type = if (capabilities("cairo")) "cairo" else getOption("bitmapType"))
+op <- par(mfrow = c(2, 2))
+for (name in names(fits)) {
+  plot(fits[[name]], main = paste("the", name, "sample"))
+  plot(fits[[name]], type = "circle", main = paste("the", name, "sample"))
+}
+par(op)
+invisible(dev.off())
+
+profile_file <- file.path(out_dir, "profile.png")
+png(profile_file, width = 700, height = 500,
+    type = if (capabilities("cairo")) "cairo" else getOption("bitmapType"))
+plot(shape_profile, main = "the peaked sample: log-likelihood over the shape")
+invisible(dev.off())
+cat("\nPlot of the fits (histograms and rose diagrams with the fitted densities):",
+    normalizePath(fit_file), "\n")
+cat("Plot of the profile over the shape:", normalizePath(profile_file), "\n")
