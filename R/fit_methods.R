@@ -41,9 +41,16 @@ summary.wtpgn_fit <- function(object, ...) {
   est <- object$estimate
   held <- c(mu = FALSE, sigma = FALSE, p = object$symmetric,
             beta = !is.null(object$beta_fixed))
+  se <- stats::setNames(rep(NA_real_, 4L), names(est))
+  if (all(is.finite(est))) {
+    v <- vcov(object)
+    se[rownames(v)] <- sqrt(diag(v))
+  }
   structure(list(
     call = object$call,
-    coefficients = data.frame(estimate = est, held = held, row.names = names(est)),
+    coefficients = data.frame(estimate = est, se = se, held = held,
+                              row.names = names(est)),
+    caveats = se_caveats(object),
     log_rates = object$log_rates,
     loglik = logLik(object),
     aic = stats::AIC(object),
@@ -68,7 +75,9 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
       "\n\n", sep = "")
   tab <- x$coefficients
   out <- data.frame(estimate = format(tab$estimate, digits = digits),
-                    note = ifelse(tab$held, "held", ""), row.names = rownames(tab))
+                    "std. error" = ifelse(is.na(tab$se), "", format(tab$se, digits = digits)),
+                    note = ifelse(tab$held, "held", ""), row.names = rownames(tab),
+                    check.names = FALSE)
   if (isTRUE(x$at_bound[["beta_min"]])) out["beta", "note"] <- "at the lower bound of the search"
   if (isTRUE(x$at_bound[["beta_max"]])) out["beta", "note"] <- "at the upper bound of the search"
   print(out, right = FALSE)
@@ -81,6 +90,10 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
   cat("search: shapes from ", format(x$beta_bounds[1L], digits = digits), " to ",
       x$beta_bounds[2L], ", ", x$n_starts, " starting points, ", x$evaluations,
       " evaluations of the likelihood\n", sep = "")
+  if (length(x$caveats)) {
+    cat("\nThe standard errors are not to be trusted here:\n",
+        paste0("- ", x$caveats, ".", collapse = "\n"), "\n", sep = "")
+  }
   if (isTRUE(x$at_bound[["rate"]])) {
     cat("\nA log-rate is at the bound of the search: one side of the law falls off",
         "\nas steeply as the search allows, so the law is degenerate there (a jump",

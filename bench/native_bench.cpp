@@ -1,6 +1,8 @@
 // Timings of the library's inner routines: the incomplete gamma function in
-// each of its two branches, the density and distribution function of the
-// law on the line, and those of the law wrapped onto the circle, per point.
+// each of its two branches, the density, distribution function and
+// characteristic function of the law on the line, those of the law wrapped
+// onto the circle per point, its trigonometric moments per order and its
+// information matrix per call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fitting/fitting.h"
 #include "linear/linear.h"
 #include "wrapped/wrapped.h"
 
@@ -134,6 +137,49 @@ void bm_wcdf(benchmark::State& state, double sigma, double beta, double p) {
   per_point(state, x.size());
 }
 
+// Arguments of the characteristic function spread over the range where it
+// is not negligible for these laws.
+void bm_cf(benchmark::State& state, double beta, int method) {
+  const int n = 50;
+  std::vector<double> t(n), re(n), im(n);
+  for (int i = 0; i < n; ++i) t[i] = 0.1 + 0.2 * i;
+  const double right = weight, left = 1 - weight;
+  // The series refuses at the tolerance floor for all but small arguments;
+  // it is timed at the accuracy where it answers.
+  const double tol = method == 1 ? 1e-10 : 1e-14;
+  for (auto _ : state) {
+    drel_cf(t.data(), &n, &mu, &sigma, &beta, &right, &left, &tol, &method,
+            re.data(), im.data());
+    benchmark::DoNotOptimize(re.data());
+    benchmark::ClobberMemory();
+  }
+  per_point(state, n);
+}
+
+void bm_trigmom(benchmark::State& state, double beta) {
+  const int n = 20;
+  std::vector<double> re(n), im(n);
+  const double tol = 1e-14;
+  for (auto _ : state) {
+    drel_trigmom(&n, &wrapped_mu, &sigma, &beta, &weight, &tol, re.data(),
+                 im.data());
+    benchmark::DoNotOptimize(re.data());
+    benchmark::ClobberMemory();
+  }
+  per_point(state, n);
+}
+
+void bm_info(benchmark::State& state, double beta) {
+  const double par[4] = {wrapped_mu, 0.8, weight, beta};
+  const int hold = 0, nodes = 2000, n = 1;
+  double info[16], cov[16], se[4];
+  for (auto _ : state) {
+    drel_info(par, &hold, &tail_from, &nodes, &n, info, cov, se);
+    benchmark::DoNotOptimize(info);
+    benchmark::ClobberMemory();
+  }
+}
+
 std::string name(const char* routine, double beta) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s/beta:%g", routine, beta);
@@ -181,6 +227,22 @@ int main(int argc, char** argv) {
   for (const double beta : shapes) {
     benchmark::RegisterBenchmark(name("drel_pdist", beta).c_str(), bm_law,
                                  drel_pdist, beta);
+  }
+  for (const int method : {0, 1}) {
+    for (const double beta : shapes) {
+      benchmark::RegisterBenchmark(
+          name(method == 1 ? "drel_cf/series" : "drel_cf/contour", beta).c_str(),
+          bm_cf, beta, method);
+    }
+  }
+  for (const double beta : shapes) {
+    benchmark::RegisterBenchmark(name("drel_trigmom/order", beta).c_str(),
+                                 bm_trigmom, beta);
+  }
+  for (const double beta : shapes) {
+    benchmark::RegisterBenchmark(name("drel_info/2000_nodes", beta).c_str(),
+                                 bm_info, beta)
+        ->Unit(benchmark::kMillisecond);
   }
   register_wrapped("drel_wdensity", bm_wdensity);
   register_wrapped("drel_wcdf", bm_wcdf);

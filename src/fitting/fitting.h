@@ -85,6 +85,11 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
              const double* start, std::uint64_t seed, int nested,
              fit_result* result);
 
+// Inverts the leading d x d block of a (d at most 4) by Gauss-Jordan
+// elimination with partial pivoting. Returns 1 and writes the inverse's
+// leading block, or returns 0 when a pivot is not greater than 0 in size.
+int invert_by_gauss_jordan(const double a[4][4], int d, double inverse[4][4]);
+
 }  // namespace pelorn
 
 extern "C" {
@@ -105,6 +110,9 @@ void drel_fit_batch(const double* x, const int* n, const int* n_samples,
                     const int* symmetric, const double* radius,
                     const int* tail_from, const int* threads,
                     const double* start, double* results, double* summary);
+void drel_info(const double* theta, const int* hold_weight,
+               const int* tail_from, const int* nodes, const int* n,
+               double* info, double* cov, double* se);
 }
 
 #endif

@@ -13,6 +13,9 @@ namespace {
 const R_CMethodDef c_routines[] = {
     {"drel_density", (DL_FUNC)&drel_density, 8, nullptr},
     {"drel_pdist", (DL_FUNC)&drel_pdist, 8, nullptr},
+    {"drel_cf", (DL_FUNC)&drel_cf, 11, nullptr},
+    {"drel_trigmom", (DL_FUNC)&drel_trigmom, 8, nullptr},
+    {"drel_decay", (DL_FUNC)&drel_decay, 4, nullptr},
     {"drel_wdensity", (DL_FUNC)&drel_wdensity, 9, nullptr},
     {"drel_nll", (DL_FUNC)&drel_nll, 8, nullptr},
     {"drel_wcdf", (DL_FUNC)&drel_wcdf, 8, nullptr},
@@ -21,6 +24,7 @@ const R_CMethodDef c_routines[] = {
     {"drel_profile", (DL_FUNC)&drel_profile, 13, nullptr},
     {"drel_grouped_ll", (DL_FUNC)&drel_grouped_ll, 10, nullptr},
     {"drel_fit_batch", (DL_FUNC)&drel_fit_batch, 14, nullptr},
+    {"drel_info", (DL_FUNC)&drel_info, 8, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace

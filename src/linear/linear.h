@@ -24,6 +24,17 @@ double log_add_exp(double a, double b);
 // threads may call it at once.
 double log_gamma(double x);
 
+// Characteristic function phi(s) = E[exp(i s Y)] of the unit-rate one-sided
+// variable Y > 0 with density exp(-y^beta) / Gamma(1 + 1/beta), for s != 0
+// and relative tolerance tol; both write Re phi(s) and Im phi(s).
+// The series in closed form gives NaN in both parts when rounding would
+// spoil the tolerance.
+void one_sided_cf_series(double s, double beta, double tol, double* re,
+                         double* im);
+// The integral along a ray of the complex plane always gives its estimate.
+void one_sided_cf_contour(double s, double beta, double tol, double* re,
+                          double* im);
+
 }  // namespace pelorn
 
 extern "C" {
@@ -34,6 +45,15 @@ void drel_density(const double* x, const int* n, const double* mu,
 void drel_pdist(const double* x, const int* n, const double* mu,
                 const double* sigma, const double* beta,
                 const double* right_mult, const double* left_mult,
+                double* out);
+void drel_cf(const double* t, const int* n, const double* mu,
+             const double* sigma, const double* beta, const double* right_mult,
+             const double* left_mult, const double* tol, const int* method,
+             double* out_re, double* out_im);
+void drel_trigmom(const int* n, const double* mu, const double* sigma,
+                  const double* beta, const double* p, const double* tol,
+                  double* out_re, double* out_im);
+void drel_decay(const double* sigma, const double* beta, const double* p,
                 double* out);
 }
 
