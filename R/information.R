@@ -3,10 +3,6 @@
 
 param_names <- c("mu", "sigma", "p", "beta")
 
-# Nodes of the quadrature over one period: see the help page for the study
-# behind this default.
-default_info_nodes <- 2000L
-
 native_info <- function(par, fixed_p, tail_from, nodes, n) {
   r <- .C(C_drel_info, as.double(par), as.integer(fixed_p), as.integer(tail_from),
           as.integer(nodes), as.integer(n), info = double(16), cov = double(16),
@@ -17,8 +13,10 @@ native_info <- function(par, fixed_p, tail_from, nodes, n) {
        se = stats::setNames(r$se, param_names))
 }
 
+# The default of 2000 quadrature nodes over one period comes from the study
+# of the information's accuracy on the help page.
 wtpgn_info <- function(mu, sigma, p, beta, n = 1, fixed_p = FALSE,
-                       nodes = default_info_nodes, tail_from = 64L) {
+                       nodes = 2000L, tail_from = 64L) {
   call <- sys.call()
   law <- as_one_law(mu, sigma, p, beta, call)
   if (!(is.numeric(n) && length(n) == 1L && is.finite(n) && n == trunc(n) && n >= 1 &&
@@ -44,7 +42,7 @@ free_parameters <- function(fit) {
   param_names[c(TRUE, TRUE, !fit$symmetric, is.null(fit$beta_fixed))]
 }
 
-vcov.wtpgn_fit <- function(object, nodes = default_info_nodes, ...) {
+vcov.wtpgn_fit <- function(object, nodes = 2000L, ...) {
   call <- sys.call()
   free <- free_parameters(object)
   est <- object$estimate

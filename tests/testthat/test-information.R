@@ -91,3 +91,19 @@ test_that("fits have a covariance, intervals and standard errors in their summar
   expect_output(print(summary(cusp)), "not finite")
   expect_warning(confint(cusp), "unreliable")
 })
+
+test_that("the shape's interval from the profile brackets the estimate", {
+  set.seed(4)
+  x <- rwtpgn(120, mu = 1, sigma = 0.6, p = 0.4, beta = 2)
+  fit <- wtpgn_fit(x, shape_min = 1.2, threads = 2)
+  # The grid stops at the lower bound of the search, so the lower end may
+  # be beyond it: NA, with a warning.
+  ci <- suppressWarnings(confint(fit, method = "profile", n = 7))
+  expect_identical(rownames(ci), "beta")
+  b <- fit$estimate[["beta"]]
+  expect_true(is.na(ci[1]) || ci[1] < b)
+  expect_true(is.na(ci[2]) || b < ci[2])
+  expect_error(confint(wtpgn_fit(x, beta = 2, threads = 1), method = "profile"),
+               "searched shape")
+  expect_error(confint(fit, parm = "kappa"), "'parm' must name free parameters")
+})
