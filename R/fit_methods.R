@@ -2,12 +2,16 @@
 # log-likelihood, new samples from the fitted law, and plots of the fitted
 # density against the data.
 
+# "n angles", and the grouping when there is one.
+describe_sample <- function(n, bin_width, digits) {
+  data <- paste(n, if (n == 1L) "angle" else "angles")
+  if (is.null(bin_width)) return(data)
+  paste(data, "grouped in bins of width", format(bin_width, digits = digits))
+}
+
 print.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
-  data <- paste(x$n, if (x$n == 1L) "angle" else "angles")
-  if (!is.null(x$bin_width)) {
-    data <- paste(data, "grouped in bins of width", format(x$bin_width, digits = digits))
-  }
-  cat("Wrapped two-piece generalized normal fit to ", data, "\n\n", sep = "")
+  cat("Wrapped two-piece generalized normal fit to ",
+      describe_sample(x$n, x$bin_width, digits), "\n\n", sep = "")
   print(x$estimate, digits = digits)
   cat("\nlog-likelihood: ", format(x$loglik, digits = digits), " (", x$df,
       " free parameters)\n", sep = "")
@@ -56,7 +60,6 @@ summary.wtpgn_fit <- function(object, ...) {
     aic = stats::AIC(object),
     bic = stats::BIC(object),
     n = object$n,
-    grouped = !is.null(object$bin_width),
     bin_width = object$bin_width,
     at_bound = object$at_bound,
     beta_bounds = object$beta_bounds,
@@ -69,10 +72,8 @@ summary.wtpgn_fit <- function(object, ...) {
 print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   cat("Call:\n")
   print(x$call)
-  cat("\nWrapped two-piece generalized normal fit to ", x$n,
-      if (x$n == 1L) " angle" else " angles",
-      if (x$grouped) paste0(" grouped in bins of width ", format(x$bin_width, digits = digits)),
-      "\n\n", sep = "")
+  cat("\nWrapped two-piece generalized normal fit to ",
+      describe_sample(x$n, x$bin_width, digits), "\n\n", sep = "")
   tab <- x$coefficients
   out <- data.frame(estimate = format(tab$estimate, digits = digits),
                     "std. error" = ifelse(is.na(tab$se), "", format(tab$se, digits = digits)),
@@ -126,17 +127,10 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
   if (!all(is.finite(c(est, object$log_rates)))) {
     fail(call, "the fit failed, so there is no law to simulate from.")
   }
-  W <- object$log_rates[["right"]]
-  I <- object$log_rates[["left"]]
-  n <- object$n
+  law <- fitted_law(object)
   draw <- function() {
-    # As for the density: a weight that rounds near 1 is drawn from the
-    # mirrored law, whose weight keeps its digits.
-    if (W > I) {
-      (-rwtpgn(n, -est[["mu"]], est[["sigma"]], 1 / (exp(W - I) + 1), est[["beta"]])) %% two_pi
-    } else {
-      rwtpgn(n, est[["mu"]], est[["sigma"]], est[["p"]], est[["beta"]])
-    }
+    x <- rwtpgn(object$n, law$mu, law$sigma, law$p, law$beta)
+    if (law$mirrored) (-x) %% two_pi else x
   }
   sims <- as.data.frame(replicate(nsim, draw(), simplify = FALSE))
   names(sims) <- paste0("sim_", seq_len(nsim))
@@ -144,22 +138,26 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
   sims
 }
 
-# The fitted density at the angles theta. A weight near 1 has lost its
-# digits to rounding (a one-sided law has 1 - p below 1e-16), so for
-# p > 1/2 the mirrored law, whose weight 1 - p comes from the log-rates at
-# full precision, is evaluated at the mirrored angles instead.
-fit_density <- function(fit, theta) {
+# The fitted law in the orientation that keeps its weight exact. A weight
+# near 1 has lost its digits to rounding (a one-sided law has 1 - p below
+# 1e-16), so for p > 1/2 the law is given mirrored (angle to minus angle),
+# with the weight 1 - p formed from the log-rates at full precision.
+fitted_law <- function(fit) {
   est <- fit$estimate
   W <- fit$log_rates[["right"]]
   I <- fit$log_rates[["left"]]
-  if (!all(is.finite(c(est, W, I)))) return(rep(NaN, length(theta)))
-  if (W > I) {
-    dwtpgn(-theta, -est[["mu"]], est[["sigma"]], 1 / (exp(W - I) + 1), est[["beta"]],
-           tail_from = fit$tail_from)
-  } else {
-    dwtpgn(theta, est[["mu"]], est[["sigma"]], est[["p"]], est[["beta"]],
-           tail_from = fit$tail_from)
-  }
+  mirrored <- W > I
+  list(mirrored = mirrored, mu = if (mirrored) -est[["mu"]] else est[["mu"]],
+       sigma = est[["sigma"]], p = if (mirrored) 1 / (exp(W - I) + 1) else est[["p"]],
+       beta = est[["beta"]])
+}
+
+# The fitted density at the angles theta.
+fit_density <- function(fit, theta) {
+  if (!all(is.finite(c(fit$estimate, fit$log_rates)))) return(rep(NaN, length(theta)))
+  law <- fitted_law(fit)
+  dwtpgn(if (law$mirrored) -theta else theta, law$mu, law$sigma, law$p, law$beta,
+         tail_from = fit$tail_from)
 }
 
 # The bins that a plot shows: those of the fit for grouped angles, else

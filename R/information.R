@@ -51,11 +51,8 @@ vcov.wtpgn_fit <- function(object, nodes = 2000L, ...) {
   # held; the shape's row and column are dropped here when the shape is.
   r <- native_info(est[param_names], object$symmetric, object$tail_from, nodes, 1L)
   J <- r$information[free, free, drop = FALSE]
-  if (!all(is.finite(J))) {
-    out <- matrix(NaN, length(free), length(free), dimnames = list(free, free))
-    return(out)
-  }
-  inv <- tryCatch(solve(J), error = function(e) NULL)
+  # An information that is not finite or cannot be inverted has no covariance.
+  inv <- if (all(is.finite(J))) tryCatch(solve(J), error = function(e) NULL)
   if (is.null(inv)) return(matrix(NaN, length(free), length(free), dimnames = list(free, free)))
   inv <- (inv + t(inv)) / 2
   inv / object$n

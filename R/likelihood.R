@@ -27,17 +27,23 @@ as_bin_origin <- function(value, call) {
   value
 }
 
-wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NULL,
-                         bin_origin = 0) {
-  call <- sys.call()
-  x <- as_numeric_argument(as_radians(x, "x", call), "x", call)
-  mu <- as_radians(mu, "mu", call)
-  pars <- list(mu = mu, sigma = sigma, p = p, beta = beta)
+# The parameters of one law as single numbers, the location in radians;
+# their values are not checked here.
+single_parameters <- function(mu, sigma, p, beta, call) {
+  pars <- list(mu = as_radians(mu, "mu", call), sigma = sigma, p = p, beta = beta)
   for (name in names(pars)) {
     value <- as_numeric_argument(pars[[name]], name, call)
     if (length(value) != 1L) fail(call, "'", name, "' must be a single number.")
     pars[[name]] <- value
   }
+  pars
+}
+
+wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NULL,
+                         bin_origin = 0) {
+  call <- sys.call()
+  x <- as_numeric_argument(as_radians(x, "x", call), "x", call)
+  pars <- single_parameters(mu, sigma, p, beta, call)
   tail_from <- as_index(tail_from, "tail_from", call)
   grouped <- !is.null(bin_width)
   if (grouped) {

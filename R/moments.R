@@ -37,12 +37,7 @@ tpgn_cf <- function(t, mu = 0, sigma = 1, p = 0.5, beta = 2,
 # The law's parameters for the functions that describe one law: single
 # numbers, checked.
 as_one_law <- function(mu, sigma, p, beta, call) {
-  pars <- list(mu = as_radians(mu, "mu", call), sigma = sigma, p = p, beta = beta)
-  for (name in names(pars)) {
-    value <- as_numeric_argument(pars[[name]], name, call)
-    if (length(value) != 1L) fail(call, "'", name, "' must be a single number.")
-    pars[[name]] <- value
-  }
+  pars <- single_parameters(mu, sigma, p, beta, call)
   if (!isTRUE(line_parameters_valid(pars))) {
     fail(call, "the law needs a finite location 'mu', a positive finite 'sigma', ",
          "a weight 'p' in (0, 1) and a positive finite 'beta'.")

@@ -204,6 +204,24 @@ const row* serial_row(const std::vector<row>& rows) {
   return nullptr;
 }
 
+// The first call of a cell that ran: every other is checked against it.
+const row* first_ran(const std::vector<row>& rows) {
+  for (const row& r : rows) {
+    if (r.ran()) return &r;
+  }
+  return nullptr;
+}
+
+// The time of the serial call over that of r, and that per thread, as text;
+// "-" without a serial call.
+void speedup_text(const row* serial, const row& r, char (&speedup)[16],
+                  char (&per_thread)[16]) {
+  if (!serial) return;
+  std::snprintf(speedup, sizeof speedup, "%.2f", serial->time() / r.time());
+  std::snprintf(per_thread, sizeof per_thread, "%.2f",
+                serial->time() / r.time() / r.threads);
+}
+
 // Nanoseconds per angle of one serial log-likelihood at the fitted point,
 // so that the fit's cost per angle-evaluation can be set against the bare
 // evaluation.
@@ -302,13 +320,7 @@ int main(int argc, char** argv) {
                  &asymmetric, &search_shape, &radius, &tail_from, &threads,
                  record->data());
       });
-      const row* first = nullptr;
-      for (const row& r : rows) {
-        if (r.ran()) {
-          first = &r;
-          break;
-        }
-      }
+      const row* first = first_ran(rows);
       const row* serial = serial_row(rows);
       const double ll_ns = first ? loglik_ns_per_angle(x, first->output.data()) : NAN;
       for (const row& r : rows) {
@@ -368,10 +380,7 @@ int main(int argc, char** argv) {
     });
     profile_model.learn(rows[0], modelled);
     const row* serial = serial_row(rows);
-    const std::vector<double>* reference = nullptr;
-    for (const row& r : rows) {
-      if (r.ran() && !reference) reference = &r.output;
-    }
+    const row* first = first_ran(rows);
     for (const row& r : rows) {
       std::printf("%-7s  %4g  %7d", s.label, s.beta, r.threads);
       if (!r.ran()) {
@@ -379,15 +388,10 @@ int main(int argc, char** argv) {
         std::printf("\n");
         continue;
       }
-      const double t = r.time();
       char speedup[16] = "-", per_thread[16] = "-";
-      if (serial) {
-        std::snprintf(speedup, sizeof speedup, "%.2f", serial->time() / t);
-        std::snprintf(per_thread, sizeof per_thread, "%.2f",
-                      serial->time() / t / r.threads);
-      }
-      std::printf("  %10.1f  %7s  %10s  %4zu%s\n", t * 1e3, speedup,
-                  per_thread, r.seconds.size(), check(r, *reference));
+      speedup_text(serial, r, speedup, per_thread);
+      std::printf("  %10.1f  %7s  %10s  %4zu%s\n", r.time() * 1e3, speedup,
+                  per_thread, r.seconds.size(), check(r, first->output));
     }
   }
   std::printf("\n");
@@ -429,10 +433,7 @@ int main(int argc, char** argv) {
     });
     batch_model.learn(rows[0], modelled);
     const row* serial = serial_row(rows);
-    const std::vector<double>* reference = nullptr;
-    for (const row& r : rows) {
-      if (r.ran() && !reference) reference = &r.output;
-    }
+    const row* first = first_ran(rows);
     for (const row& r : rows) {
       std::printf("%-7s  %4g  %7d", s.label, s.beta, r.threads);
       if (!r.ran()) {
@@ -443,14 +444,10 @@ int main(int argc, char** argv) {
       const double t = r.time();
       const double* summary = r.output.data() + record_size * batch_samples;
       char ratio[16] = "-", per_thread[16] = "-";
-      if (serial) {
-        std::snprintf(ratio, sizeof ratio, "%.2f", serial->time() / t);
-        std::snprintf(per_thread, sizeof per_thread, "%.2f",
-                      serial->time() / t / r.threads);
-      }
+      speedup_text(serial, r, ratio, per_thread);
       std::printf("  %10.1f  %8.2f  %7s  %9s  %8.3f  %8.2f  %4zu%s\n",
                   t * 1e3, batch_samples / t, ratio, per_thread, summary[3],
-                  summary[4], r.seconds.size(), check(r, *reference));
+                  summary[4], r.seconds.size(), check(r, first->output));
     }
     batches.push_back(rows);
   }

@@ -21,25 +21,6 @@ constexpr int all_candidates_up_to = 200;
 // Picks per key when the candidates are thinned out.
 constexpr int picks_per_key = 15;
 
-// The held-location search vector for (W, I, log beta), without the
-// entries the context ties or holds.
-void held_point(const fit_context& hc, double W, double I, double log_beta,
-                double* x) {
-  int k = 0;
-  x[k++] = W;
-  if (!hc.symmetric) x[k++] = I;
-  if (!hc.fixed_shape) x[k] = log_beta;
-}
-
-// Reads (W, I, log beta) back from a held-location search vector.
-void read_held_point(const fit_context& hc, const double* x, double* W,
-                     double* I, double* log_beta) {
-  int k = 0;
-  *W = x[k++];
-  *I = hc.symmetric ? *W : x[k++];
-  *log_beta = hc.fixed_shape ? std::log(hc.shape_value) : x[k];
-}
-
 // The candidate arrays of the stage, each n long; all null-initialised so
 // that one release frees whatever was obtained.
 struct anchor_arrays {
@@ -163,7 +144,7 @@ void anchor_rounds(const fit_context& hc, anchor_arrays& a, int K,
       if (u > 0.9 * L) u = 0.9 * L;
       if (u < -0.9 * L) u = -0.9 * L;
       double Q[4] = {0, 0, 0, 0};
-      held_point(c, u, u, log_beta0, Q);
+      pack_search_vector(c, location[b], u, u, log_beta0, Q);
       const double v2 = local_minimize(c, Q, dh, 20 * dh, 0.001, 1e-4, &z);
       if (V[b] > v2) {
         V[b] = v2;
@@ -242,8 +223,9 @@ void anchor_rounds(const fit_context& hc, anchor_arrays& a, int K,
     if (*best > value[j]) {
       *best = value[j];
       // The data angle itself, not a rounded neighbour.
-      *mu = a.location[a.second[final_pos[j]]];
-      read_held_point(hc, out[j], W, I, log_beta);
+      fit_context c = hc;
+      c.location_value = a.location[a.second[final_pos[j]]];
+      unpack_search_vector(c, out[j], mu, W, I, log_beta);
     }
   }
 }
@@ -301,7 +283,7 @@ void anchor_at_data_angles(const fit_context& ctx, double radius, double* mu,
       a.far_gap[K] = d1 < d2 ? d2 : d1;
       a.location[K] = v;
       double* Pk = a.P + 4 * static_cast<std::size_t>(K);
-      held_point(hc, *W, *I, *log_beta, Pk);
+      pack_search_vector(hc, v, *W, *I, *log_beta, Pk);
       // The scan runs on this thread alone, before any task exists, so the
       // shared held context may carry each location in turn.
       hc.location_value = v;
@@ -320,19 +302,11 @@ void anchor_at_data_angles(const fit_context& ctx, double radius, double* mu,
   fit_context wc = ctx;
   wc.fixed_location = 0;
   double x[4] = {0, 0, 0, 0};
-  int k = 0;
-  x[k++] = *mu;
-  x[k++] = *W;
-  if (!wc.symmetric) x[k++] = *I;
-  if (!wc.fixed_shape) x[k] = *log_beta;
+  pack_search_vector(wc, *mu, *W, *I, *log_beta, x);
   const double value = local_minimize_twice(wc, x, total);
   if (*best - 1e-9 > value) {
     *best = value;
-    k = 0;
-    *mu = x[k++];
-    *W = x[k++];
-    *I = wc.symmetric ? *W : x[k++];
-    *log_beta = wc.fixed_shape ? std::log(wc.shape_value) : x[k];
+    unpack_search_vector(wc, x, mu, W, I, log_beta);
   }
 }
 

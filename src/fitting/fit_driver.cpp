@@ -45,16 +45,6 @@ void copy_estimate(fit_result* to, const fit_result& from) {
   to->log_rate_left = from.log_rate_left;
 }
 
-// The full search vector (location and shape free) of an estimate.
-int full_point(const fit_context& ctx, const fit_result& r, double* x) {
-  int k = 0;
-  x[k++] = r.mu;
-  x[k++] = right_log_rate(r.sigma, r.p);
-  if (!ctx.symmetric) x[k++] = left_log_rate(r.sigma, r.p);
-  x[k++] = std::log(r.beta);
-  return k;
-}
-
 // Searches with the shape held at 1, 1.25 and 1.6 times its lower bound
 // (those below 10), each polished with the shape free, merged into the
 // main search's result, best first.
@@ -80,7 +70,10 @@ void search_with_held_shapes(const fit_context& ctx, double radius,
       held.shape_value = multiples[j - 1] * b;
       multistart_search(held, pi, nullptr, 0, &run[j]);
       if (run[j].loglik >= lowest_finite) {
-        full_point(ctx, run[j], polish[j]);
+        // Its estimate as a point of the main search, shape free.
+        pack_search_vector(ctx, run[j].mu, right_log_rate(run[j].sigma, run[j].p),
+                           left_log_rate(run[j].sigma, run[j].p),
+                           std::log(run[j].beta), polish[j]);
         v[j] = local_minimize_twice(ctx, polish[j], &count[j]);
       }
     }
@@ -108,11 +101,9 @@ void search_with_held_shapes(const fit_context& ctx, double radius,
     result->evaluations += count[j];
     if (run[j].loglik > result->loglik) copy_estimate(result, run[j]);
     if (-v[j] > result->loglik + 1e-9) {
-      const double* x = polish[j];
-      const double W = x[1];
-      const double I = ctx.symmetric ? W : x[2];
-      const double log_beta = x[ctx.symmetric ? 2 : 3];
-      fit_result_set_estimate(result, x[0], W, I, std::exp(log_beta));
+      double mu, W, I, log_beta;
+      unpack_search_vector(ctx, polish[j], &mu, &W, &I, &log_beta);
+      fit_result_set_estimate(result, mu, W, I, std::exp(log_beta));
       result->loglik = -v[j];
     }
   }
@@ -150,20 +141,14 @@ void refit_distant_rates(const fit_context& ctx, fit_result* result) {
   held.fixed_location = 1;
   held.location_value = result->mu;
   double x[4] = {0, 0, 0, 0};
-  int k = 0;
-  x[k++] = W;
-  if (!held.symmetric) x[k++] = I;
-  if (!held.fixed_shape) x[k] = std::log(result->beta);
+  pack_search_vector(held, result->mu, W, I, std::log(result->beta), x);
   int counter = 0;
   const double value = local_minimize_twice(held, x, &counter);
   result->evaluations += counter;
   if (-value > result->loglik + 1e-9) {
-    k = 0;
-    const double W1 = x[k++];
-    const double I1 = held.symmetric ? W1 : x[k++];
-    const double beta = held.fixed_shape ? std::exp(std::log(held.shape_value))
-                                         : std::exp(x[k]);
-    fit_result_set_estimate(result, result->mu, W1, I1, beta);
+    double mu, W1, I1, log_beta;
+    unpack_search_vector(held, x, &mu, &W1, &I1, &log_beta);
+    fit_result_set_estimate(result, mu, W1, I1, std::exp(log_beta));
     result->loglik = -value;
   }
 }

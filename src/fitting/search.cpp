@@ -91,13 +91,8 @@ void multistart_search(const fit_context& ctx, double radius,
     }
   }
 
-  int e = 0;
-  double mu = best_point[e++];
-  double W = best_point[e++];
-  double I = W;
-  if (!wc.symmetric) I = best_point[e++];
-  double log_beta =
-      wc.fixed_shape ? std::log(wc.shape_value) : best_point[e];
+  double mu, W, I, log_beta;
+  unpack_search_vector(wc, best_point, &mu, &W, &I, &log_beta);
 
   // At a cusp the likelihood peaks exactly at data angles, where the
   // simplex rarely lands; try them.

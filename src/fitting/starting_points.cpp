@@ -19,9 +19,8 @@ constexpr double sqrt_two = 1.4142135623730951;
 constexpr double log_shape_span = 4.605170185988091;
 constexpr double log_shape_low = 2.995732273553991;
 
-// Writes one point in the layout of the context's search vector: the
-// location always, the I entry unless the rates are tied, the log-shape
-// unless the shape is held.
+// Writes the points in the layout of the context's search vector, whose
+// location is always free.
 struct point_writer {
   const fit_context& ctx;
   double (*table)[4];
@@ -34,12 +33,7 @@ struct point_writer {
   }
 
   void write(double mu, double W, double I, double log_beta) {
-    double* x = table[m];
-    int k = 0;
-    x[k++] = mu;
-    x[k++] = W;
-    if (!ctx.symmetric) x[k++] = I;
-    if (!ctx.fixed_shape) x[k] = log_beta;
+    pack_search_vector(ctx, mu, W, I, log_beta, table[m]);
     ++m;
   }
 };

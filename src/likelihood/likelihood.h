@@ -33,6 +33,14 @@ struct fit_context {
 // unless held), between 1 and 4.
 int search_dimension(const fit_context& ctx);
 
+// Writes the free entries of (mu, W, I, log beta) into the search vector x.
+void pack_search_vector(const fit_context& ctx, double mu, double W, double I,
+                        double log_beta, double* x);
+// Reads (mu, W, I, log beta) back: a held location or shape comes from the
+// context, tied rates give I = W.
+void unpack_search_vector(const fit_context& ctx, const double* x, double* mu,
+                          double* W, double* I, double* log_beta);
+
 // Counts of angles per bin of width w, bin k centred at origin + k w, the
 // bin index taken modulo n_bins; NaN and infinite angles are not counted.
 void bin_angles(const double* x, int n, double w, double origin, int n_bins,
