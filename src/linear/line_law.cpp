@@ -13,10 +13,17 @@ extern "C" void drel_density(const double* x, const int* n, const double* mu,
   const double mr = *right_mult, ml = *left_mult;
   const double G = std::tgamma((b + 1) / b);
   const double A = 1 / ((1 / mr + 1 / ml) * s * G);
+  // A subnormal scale makes the peak A overflow although the density at
+  // most points is an ordinary number (and 0 times infinity NaN): then the
+  // factor goes into the exponent as its logarithm.
+  const bool peak_overflows = std::isinf(A) && s > 0;
+  const double log_A =
+      -(std::log(1 / mr + 1 / ml) + std::log(s) + std::log(G));
   for (int i = 0; i < *n; ++i) {
     const double z = x[i] - m0;
     const double m = (z < 0) ? ml : mr;  // a NaN z takes the right side
-    out[i] = A * std::exp(-std::pow(std::fabs(z) * m / s, b));
+    const double power = std::pow(std::fabs(z) * m / s, b);
+    out[i] = peak_overflows ? std::exp(log_A - power) : A * std::exp(-power);
   }
 }
 

@@ -64,6 +64,10 @@ void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
       term = term * (x / ap);
       sum = sum + term;
       if (std::fabs(sum) * 1e-17 > std::fabs(term)) break;
+      // A zero term makes every later one zero (an infinite shape gives
+      // 1 / a = 0 at once): the sum is final, and with sum = 0 the test
+      // above would never end the loop.
+      if (term == 0) break;
     }
     const double v = std::exp(t) * sum;
     const double p = (1 < v) ? 1 : v;  // a NaN v stays NaN

@@ -77,9 +77,11 @@ double periodized_arc_sum(double s, double b, const wrap_side& side,
       const double z = std::exp(log_z);
       const double phi = std::exp(log_norm - z);  // density at u
       double corr, err;
-      if (euler_maclaurin_tail(u, z, beta, &corr, &err) == 1) {
-        // A power term that underflowed counts as zero for the tail.
-        if (z == 0) log_z = -INFINITY;
+      if (kernel_edge_is_gentle(z, c, beta) &&
+          euler_maclaurin_tail(u, z, beta, &corr, &err) == 1) {
+        // A power term that underflowed keeps its exact logarithm: with
+        // log z = -inf the tail would be measured from the origin, adding
+        // every turn before u again, which on a flat top is no small error.
         // Mass beyond u, per unit of angle over one turn.
         const double E =
             std::exp(side_gamma_inc(side, z, log_z).log_Q - log_two_pi);

@@ -90,7 +90,8 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       log_hk = (std::log(yk) + ell) * beta;
       hk = std::exp(log_hk);
       if (hk == INFINITY) return std::log(g) - h0;  // every further term is 0
-      if (hk == 0) log_hk = -INFINITY;
+      // A power term that underflowed keeps its exact logarithm, so that
+      // the tail below is measured from y_k and not from the origin.
     }
     const double o = hk - h0;
 
@@ -117,7 +118,8 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       // Term k plus that integral bounds the rest of the series.
       if (r - 39.2 > log_add_exp(-o, T)) return r - h0;
       double corr, err;
-      if (euler_maclaurin_tail(yk, hk, beta, &corr, &err) == 1) {
+      if (kernel_edge_is_gentle(hk, ell, beta) &&
+          euler_maclaurin_tail(yk, hk, beta, &corr, &err) == 1) {
         const double S = log_add_exp(r, T);
         if (S - 36.9 >= std::log(err) - o) {
           return log_add_exp(S, std::log(corr) - o) - h0;
@@ -157,6 +159,10 @@ double wrapped_logpdf(double theta, const wrap_params& wp, int tail_from) {
   // series would not converge either: every term would be summed, with an
   // incomplete gamma call of its own, before the NaN came out.
   if (!(wp.right.shape > 0) || std::isnan(wp.log_norm)) return NAN;
+  // An infinite normalising constant (1 / beta or its log-gamma
+  // overflowing for a shape near the smallest doubles) leaves no density
+  // to compute; the series would run to its cap before saying so.
+  if (!std::isfinite(wp.log_norm)) return NAN;
   // The IEEE remainder puts the difference in [-pi, pi]; an infinite or NaN
   // difference gives NaN distances.
   const double delta = std::remainder(theta - wp.location, two_pi);

@@ -20,11 +20,25 @@ void wrap_params_init(wrap_params* wp, double mu, double W, double I,
   wp->left = {I, beta, inv_shape, lg, log_shape};
 }
 
-double right_log_rate(double sigma, double p) { return std::log(p / sigma); }
+namespace {
 
-double left_log_rate(double sigma, double p) {
-  return std::log((1 - p) / sigma);
+// log(weight / sigma), from the quotient where it is a normal number. A
+// quotient that overflows, underflows or is subnormal (sigma subnormal,
+// or sigma huge against a tiny weight) would give an infinite or imprecise
+// log-rate for a law that exists: take the difference of the logs there.
+double log_rate(double weight, double sigma) {
+  const double q = weight / sigma;
+  if (std::isnormal(q) || std::isnan(q) || !(weight > 0 && sigma > 0)) {
+    return std::log(q);
+  }
+  return std::log(weight) - std::log(sigma);
 }
+
+}  // namespace
+
+double right_log_rate(double sigma, double p) { return log_rate(p, sigma); }
+
+double left_log_rate(double sigma, double p) { return log_rate(1 - p, sigma); }
 
 double scale_from_log_rates(double W, double I) {
   return 1 / (std::exp(W) + std::exp(I));

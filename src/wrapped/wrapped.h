@@ -3,6 +3,8 @@
 #ifndef PELORN_WRAPPED_WRAPPED_H
 #define PELORN_WRAPPED_WRAPPED_H
 
+#include <cmath>
+
 namespace pelorn {
 
 constexpr double two_pi = 6.283185307179586;
@@ -49,6 +51,21 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from);
 // Returns 1 when corr and err are usable (then both are written), else 0.
 int euler_maclaurin_tail(double y, double h, double beta, double* corr,
                          double* err);
+
+// Whether the edge of a flat-topped kernel lets that correction stand. For
+// beta > 1 the kernel steepens outward: while the rest of the series still
+// starts on the flat top (h < 1), the slope where the rest starts says
+// nothing of the edge at lambda y = 1, whose slope is beta lambda, and an
+// edge sharp on the scale of a turn would be smoothed over. Beyond the top
+// (h >= 1) the slope at the start is the one the correction tests. The
+// bound on the edge's fall over a turn is the correction's own e^0.5 up to
+// beta = 8; sharper edges (larger beta) leave errors above 1e-14 from
+// e^0.4 on, so they must fall by at most e^0.35.
+inline bool kernel_edge_is_gentle(double h, double log_rate, double beta) {
+  if (!(beta > 1 && h < 1)) return true;
+  const double most_fall = beta > 8 ? 0.35 : 0.5;
+  return (two_pi * beta) * std::exp(log_rate) <= most_fall;
+}
 
 // Probability that a one-sided variable with log-rate c and shape beta,
 // wrapped onto the circle, falls in the arc [s, s + b].

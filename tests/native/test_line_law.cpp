@@ -42,6 +42,17 @@ TEST(LineDensity, PeakAndAsymmetricFall) {
   EXPECT_GT(f[1], f[2]);  // the slower right side falls off more slowly
 }
 
+TEST(LineDensity, SubnormalScaleWhosePeakOverflows) {
+  // The peak 1 / (4 sigma Gamma(3/2)) exceeds the largest double, but a
+  // point a few scales out has an ordinary density and one far out has 0.
+  const Law l{0, 1e-310, 2, 0.5, 0.5};
+  const auto f = density(l, {0, 6e-310, 1});
+  EXPECT_EQ(f[0], inf);
+  const double log_peak = -(std::log(4.0) + std::log(1e-310) + std::log(std::tgamma(1.5)));
+  EXPECT_NEAR(f[1], std::exp(log_peak - std::pow(3.0, 2)), 1e-13 * f[1]);
+  EXPECT_EQ(f[2], 0);
+}
+
 TEST(LineDistribution, FixedPointsAndContinuityAtLocation) {
   const Law l{-0.4, 2.0, 0.7, 0.25, 0.75};
   const auto F = pdist(l, {-inf, l.mu, inf, std::nextafter(l.mu, -inf), std::nextafter(l.mu, inf)});

@@ -168,8 +168,9 @@ double one_sided_arc_prob(double s, double b, double c, double beta, int n) {
       const double z = std::exp(log_z);
       const double phi = std::exp(L - z);
       double corr, err;
-      if (pelorn::euler_maclaurin_tail(u, z, beta, &corr, &err) == 1) {
-        if (z == 0) log_z = -inf;
+      const bool edge_gentle = !(beta > 1 && z < 1) ||
+          (6.283185307179586 * beta) * std::exp(c) <= (beta > 8 ? 0.35 : 0.5);
+      if (edge_gentle && pelorn::euler_maclaurin_tail(u, z, beta, &corr, &err) == 1) {
         double P, Q, log_Q;
         pelorn::gamma_inc(alpha, z, log_z, &P, &Q, &log_Q);
         const double E = std::exp(log_Q - 1.8378770664093453);

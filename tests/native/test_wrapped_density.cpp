@@ -50,7 +50,6 @@ double side_logsum(double y0, double ell, double beta, int K) {
       log_hk = (std::log(yk) + ell) * beta;
       hk = std::exp(log_hk);
       if (hk == INFINITY) return std::log(g) - h0;
-      if (hk == 0) log_hk = -INFINITY;
     }
     const double o = hk - h0;
     if (k == 8 || k == 16 || k == 32 || k >= K) {
@@ -61,7 +60,9 @@ double side_logsum(double y0, double ell, double beta, int K) {
                        std::log(beta) - ell + h0;
       if (r - 39.2 > pelorn::log_add_exp(-o, T)) return r - h0;
       double corr, err;
-      if (pelorn::euler_maclaurin_tail(yk, hk, beta, &corr, &err) == 1) {
+      const bool edge_gentle = !(beta > 1 && hk < 1) ||
+          (6.283185307179586 * beta) * std::exp(ell) <= (beta > 8 ? 0.35 : 0.5);
+      if (edge_gentle && pelorn::euler_maclaurin_tail(yk, hk, beta, &corr, &err) == 1) {
         const double S = pelorn::log_add_exp(r, T);
         if (S - 36.9 >= std::log(err) - o)
           return pelorn::log_add_exp(S, std::log(corr) - o) - h0;
@@ -186,6 +187,9 @@ TEST(WrappedLogpdf, AgreesWithDirectSumOverWraps) {
       {0.5, 0.5, 1e-14}, {1, 1, 1e-14},  {1, 2, 1e-14},  {3, 3, 1e-14},
       {20, 0.5, 1e-14},  {20, 3, 1e-14}, {0.3, 8, 1e-12}, {0.3, 0.3, 1e-12},
       {5, 8, 1e-12},
+      // Flat tops wider than many turns, whose edges are sharp on the scale
+      // of a turn or whose power terms underflow on the top.
+      {50, 10, 1e-13},   {200, 30, 1e-13}, {50, 100, 1e-13}, {1e4, 1e3, 1e-13},
   };
   for (const Case& c : cases) {
     for (double p : {0.2, 0.5, 0.85}) {
@@ -342,3 +346,27 @@ TEST(WrappedRoutines, DensityAndNegativeLogLikelihood) {
 }
 
 }  // namespace
+
+TEST(WrappedLogpdf, ExtremeScalesWeightsAndShapes) {
+  const std::vector<double> theta = {1, 3};
+  // Quotients p / sigma that overflow or underflow still give the log-rate:
+  // the law is uniform on the circle in the second case and a half-turn of
+  // ordinary density in the first (subnormal scale, mass at mu = 0).
+  const auto wide = wdensity(theta, 0, 1e300, 1e-300, 2, 64, 1);
+  // Log-rates near -1400 cost their size times the rounding of a double.
+  for (double v : wide) EXPECT_NEAR(v, -1.8378770664093453, 1e-12);
+  EXPECT_EQ(pelorn::right_log_rate(1e-310, 0.5), std::log(0.5) - std::log(1e-310));
+  EXPECT_EQ(pelorn::left_log_rate(1e300, 1 - 1e-300), std::log(1e-300 / 1e300));
+  EXPECT_EQ(pelorn::right_log_rate(2, 0.5), std::log(0.25));  // ordinary: the quotient
+  const auto narrow = wdensity(theta, 0, 1e-310, 0.5, 2, 64, 0);
+  for (double v : narrow) EXPECT_EQ(v, 0);
+  // A shape so small that 1 / beta overflows has no computable constant:
+  // NaN, at once rather than after a million terms.
+  for (double beta : {5e-324, 1e-310}) {
+    for (double v : wdensity(theta, 0, 1, 0.5, beta, 64, 1)) EXPECT_TRUE(std::isnan(v));
+  }
+  // An infinite gamma shape ends the series at its first zero term.
+  double P, Q, log_Q;
+  pelorn::gamma_inc(inf, 1, 0, &P, &Q, &log_Q);
+  EXPECT_TRUE(std::isnan(P));
+}
