@@ -89,7 +89,7 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
        beta_max = upper,
        symmetric = as_flag(symmetric, "symmetric", call),
        radius = as_radius(radius, call),
-       tail_from = as_index(tail_from, "tail_from", call),
+       tail_from = as_tail_from(tail_from, call, least = if (grouped) 1L else 0L),
        threads = as_thread_count(threads, call))
 }
 

@@ -28,7 +28,7 @@ wtpgn_info <- function(mu, sigma, p, beta, n = 1, fixed_p = FALSE,
         nodes == trunc(nodes) && nodes >= 2 && nodes <= 1e7)) {
     fail(call, "'nodes' must be a single whole number from 2 to 1e7.")
   }
-  tail_from <- as_index(tail_from, "tail_from", call)
+  tail_from <- as_tail_from(tail_from, call)
   r <- native_info(unlist(law[param_names]), fixed_p, tail_from, nodes, n)
   keep <- if (fixed_p) c("mu", "sigma", "beta") else param_names
   list(information = r$information[keep, keep, drop = FALSE],

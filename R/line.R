@@ -8,6 +8,10 @@ line_parameters_valid <- function(args) {
     sigma > 0 & p > 0 & p < 1 & beta > 0
 }
 
+# The line law's own domain: its constants need 1 / beta, and larger
+# shapes than indicator_shape give the values of that one.
+line_valid <- function(args) line_parameters_valid(args) & args$beta >= smallest_line_shape
+
 line_density <- function(x, par) {
   n <- length(x)
   .C(C_drel_density, x, n, par$mu, par$sigma, par$beta, par$p, 1 - par$p,
@@ -73,11 +77,13 @@ dtpgn <- function(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE) {
   call <- sys.call()
   args <- recycle_numeric(list(x = x, mu = mu, sigma = sigma, p = p, beta = beta), call)
   log <- as_flag(log, "log", call)
-  out <- evaluate_law(args, line_parameters_valid(args), function(x, par) {
+  out <- evaluate_law(args, line_valid(args), function(x, par) {
+    par$beta <- cap_shape(par$beta)
     d <- line_density(x, par)
     if (!log) return(d)
     ld <- log(d)
-    small <- which(!(d >= .Machine$double.xmin))
+    # Also where a subnormal scale makes the peak overflow.
+    small <- which(!(d >= .Machine$double.xmin) | d == Inf)
     if (length(small)) ld[small] <- line_log_density(x[small], par)
     ld
   }, call)
@@ -90,7 +96,8 @@ ptpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
   args <- recycle_numeric(list(q = q, mu = mu, sigma = sigma, p = p, beta = beta), call)
   lower.tail <- as_flag(lower.tail, "lower.tail", call)
   log.p <- as_flag(log.p, "log.p", call)
-  out <- evaluate_law(args, line_parameters_valid(args), function(q, par) {
+  out <- evaluate_law(args, line_valid(args), function(q, par) {
+    par$beta <- cap_shape(par$beta)
     line_probability(q, par, lower.tail, log.p)
   }, call)
   keep_shape(out, q)

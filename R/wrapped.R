@@ -8,7 +8,7 @@ two_pi <- 2 * pi
 wrapped_valid <- function(args, angles) {
   ok <- line_parameters_valid(args)
   for (a in angles) ok <- ok & is.finite(a)
-  ok
+  ok & !flat_top_too_wide(args$sigma, args$p, args$beta)
 }
 
 native_density <- function(x, par, tail_from, log) {
@@ -45,9 +45,10 @@ reflection_exact <- function(law) {
   delta == 0 || delta * max(1, (two_pi * law$p / law$sigma)^law$beta) <= 2^-43
 }
 
-# The law with the turn starting at `from` moved to 0.
+# The law with the turn starting at `from` moved to 0, its shape capped
+# where larger shapes give the same values.
 shifted_law <- function(par) {
-  list(mu = par$mu - par$from, sigma = par$sigma, p = par$p, beta = par$beta)
+  list(mu = par$mu - par$from, sigma = par$sigma, p = par$p, beta = cap_shape(par$beta))
 }
 
 # Where an angle q lies in the turn that starts at `from`: r = q - from
@@ -127,6 +128,10 @@ arc_log_probability <- function(a, b, law) {
 }
 
 arc_probability <- function(t, law, lower.tail, log.p, tail_from) {
+  if (law$beta < uniform_shape) {
+    if (lower.tail) return(if (log.p) log(t / two_pi) else t / two_pi)
+    return(if (log.p) log1p(-t / two_pi) else (two_pi - t) / two_pi)
+  }
   tail <- if (lower.tail) lower_arc else upper_arc
   other <- if (lower.tail) upper_arc else lower_arc
   v <- tail(t, law, tail_from)
@@ -160,6 +165,11 @@ upper_quantile <- function(v, law, tail_from) {
 }
 
 arc_quantile <- function(prob, law, lower.tail, log.p, tail_from) {
+  if (law$beta < uniform_shape) {
+    lower <- if (log.p) exp(prob) else prob
+    if (lower.tail) return(two_pi * lower)
+    return(if (log.p) -two_pi * expm1(prob) else two_pi * (1 - prob))
+  }
   if (log.p) {
     # Work with the smaller of the two arcs: exp() or -expm1() gives its
     # probability to full relative precision, where 1 - exp() would not.
@@ -186,9 +196,10 @@ dwtpgn <- function(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE,
                           call)
   log <- as_flag(log, "log", call)
   tail_from <- as_index(tail_from, "tail_from", call)
+  # The routine's first step is remainder(x - mu, 2 pi).
   out <- evaluate_law(args, wrapped_valid(args, list(args$x)), function(x, par) {
     native_density(x, par, tail_from, log)
-  }, call)
+  }, call, first_slice = density_first_slice(tail_from), difference = TRUE)
   keep_shape(out, x)
 }
 
@@ -202,7 +213,7 @@ pwtpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
                                from = from), call)
   lower.tail <- as_flag(lower.tail, "lower.tail", call)
   log.p <- as_flag(log.p, "log.p", call)
-  tail_from <- as_index(tail_from, "tail_from", call)
+  tail_from <- as_tail_from(tail_from, call, least = 1L)
   valid <- wrapped_valid(args, list(args$q, args$from))
   out <- evaluate_law(args, valid, function(q, par) {
     t <- turn_position(q, par$from)
@@ -220,7 +231,7 @@ qwtpgn <- function(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE
                                from = from), call)
   lower.tail <- as_flag(lower.tail, "lower.tail", call)
   log.p <- as_flag(log.p, "log.p", call)
-  tail_from <- as_index(tail_from, "tail_from", call)
+  tail_from <- as_tail_from(tail_from, call, least = 1L)
   # A probability outside its range gives NaN with a warning, as in qnorm.
   in_range <- if (log.p) args$prob <= 0 else args$prob >= 0 & args$prob <= 1
   valid <- wrapped_valid(args, list(args$from)) & in_range
@@ -253,29 +264,59 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2) {
     warning(simpleWarning("NAs produced", call))
     return(rep(NA_real_, n))
   }
-  pars <- lapply(pars, rep_len, length.out = n)
-  missing <- Reduce(`|`, lapply(pars, is.na))
-  invalid <- !missing & !line_parameters_valid(pars)
-  if (any(missing)) out[missing] <- missing_value(lapply(pars, `[`, missing))
-  if (any(invalid)) {
-    out[invalid] <- NaN
-    warning(simpleWarning("NaNs produced", call))
+  # A draw takes three random numbers: one for the side, a gamma variable
+  # and a uniform. Each of the three streams runs over all the draws before
+  # the next, but in slices: base R's generators fill a vector element by
+  # element, so that consecutive slices give the numbers of one call. Only
+  # the result and the sides, a byte a draw, are held for all the draws,
+  # and single parameters stay single.
+  slice <- 16384
+  each_slice <- function(visit) {
+    for (first in seq(1, n, by = slice)) {
+      i <- first:min(first + slice - 1, n)
+      par <- lapply(pars, function(v) if (length(v) == 1L) v else v[(i - 1) %% length(v) + 1])
+      missing <- rep_len(Reduce(`|`, lapply(par, is.na)), length(i))
+      ok <- !missing & rep_len(line_parameters_valid(par), length(i))
+      # The parameters of the positions that draw.
+      drawn <- lapply(par, function(v) if (length(v) == 1L) v else v[ok])
+      visit(i, par, missing, ok, drawn)
+    }
   }
-  todo <- which(!missing & !invalid)
-  k <- length(todo)
-  if (k == 0L) return(out)
-  par <- lapply(pars, `[`, todo)
-  below <- runif(k) < par$p
+  below <- raw(n)
+  invalid <- FALSE
+  each_slice(function(i, par, missing, ok, drawn) {
+    if (any(missing)) {
+      idx <- which(missing)
+      out[i[idx]] <<- missing_value(lapply(par, pick, idx))
+    }
+    if (any(!missing & !ok)) {
+      out[i[!missing & !ok]] <<- NaN
+      invalid <<- TRUE
+    }
+    if (any(ok)) below[i[ok]] <<- as.raw(runif(sum(ok)) < drawn$p)
+  })
+  if (invalid) warning(simpleWarning("NaNs produced", call))
   # A variable with density proportional to exp(-z^beta) on z > 0 is
   # Gamma(1/beta)^(1/beta); it is drawn as Gamma(1 + 1/beta)^(1/beta) times
   # a uniform, the same law, because a gamma draw of small shape (large
-  # beta) underflows to 0 while this product does not.
-  z <- rgamma(k, shape = 1 + 1 / par$beta)^(1 / par$beta) * runif(k)
-  rate <- ifelse(below, 1 - par$p, par$p)
-  line <- par$mu + ifelse(below, -1, 1) * (z * par$sigma / rate)
-  theta <- line %% two_pi
-  # Rounding can put a point just below 0 at 2 pi itself, the same angle.
-  theta[theta >= two_pi] <- 0
-  out[todo] <- theta
+  # beta) underflows to 0 while this product does not. The gamma factor
+  # waits in the result for its uniform.
+  each_slice(function(i, par, missing, ok, drawn) {
+    if (any(ok)) {
+      out[i[ok]] <<- rgamma(sum(ok), shape = 1 + 1 / drawn$beta)^(1 / drawn$beta)
+    }
+  })
+  each_slice(function(i, par, missing, ok, drawn) {
+    if (!any(ok)) return()
+    at <- i[ok]
+    side <- as.logical(below[at])
+    z <- out[at] * runif(length(at))
+    rate <- ifelse(side, 1 - drawn$p, drawn$p)
+    line <- drawn$mu + ifelse(side, -1, 1) * (z * drawn$sigma / rate)
+    theta <- line %% two_pi
+    # Rounding can put a point just below 0 at 2 pi itself, the same angle.
+    theta[theta >= two_pi] <- 0
+    out[at] <<- theta
+  })
   out
 }

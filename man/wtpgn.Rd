@@ -39,12 +39,16 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
     rest of the turn, the arc from \code{q} to \code{from + 2 * pi}.}
   \item{from}{the angle at which the arcs of \code{pwtpgn} and
     \code{qwtpgn} start, in radians or of class \code{"circular"}.}
-  \item{tail_from}{a single whole number from 0 to
-    \code{.Machine$integer.max}: the term of each side's wrap series from
-    which on the summation tests, at every term, whether the rest of the
-    series can be bounded or replaced by its integral (it also tests at a
-    few fixed early terms). The default suits all parameters; other values
-    change the speed, and the result only within its accuracy.}
+  \item{tail_from}{a single whole number: the term of each side's wrap
+    series from which on the summation tests, at every term, whether the
+    rest of the series can be bounded or replaced by its integral (it also
+    tests at a few fixed early terms), and the number of turns that
+    \code{pwtpgn} and \code{qwtpgn} sum exactly before they integrate the
+    rest. From 0 to 10000 for \code{dwtpgn}, from 1 to 10000 for
+    \code{pwtpgn} and \code{qwtpgn} (with no exact turn their quadrature
+    would miss the peak of a narrow law). The default suits all
+    parameters; other values change the speed, and the result only within
+    its accuracy.}
 }
 \details{
   If \eqn{Y} has the two-piece generalized normal distribution on the line
@@ -103,17 +107,69 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
   and the angles returned by \code{qwtpgn} and \code{rwtpgn} are plain
   radians.
 
-  Accuracy: densities and probabilities are exact to about 1e-14
-  relative for the shapes and scales met in practice. Very flat-topped
-  laws (shapes well above 8) whose scale spans many turns are the
-  exception: there the closing of the wrap series loses accuracy (a
-  relative error of about 1e-8 at \code{beta = 20, sigma = 50}).
-
   The functions are vectorised like \code{\link{dnorm}}: the parameters
   (and \code{from}) are recycled against the first argument, \code{NA} and
   \code{NaN} give \code{NA} and \code{NaN} at their positions, and
   parameters outside their domain, infinite angles and probabilities
   outside \eqn{[0, 1]} give \code{NaN} with a warning.
+}
+\section{Domain and accuracy}{
+  The law is defined for finite \code{mu}, positive finite \code{sigma},
+  \code{p} in \eqn{(0, 1)} and positive finite \code{beta}; other values
+  give \code{NaN} with a warning. Within that domain:
+  \itemize{
+    \item Shapes below 0.001 give the uniform law on the circle, exactly:
+      the scale of the law on the line, \eqn{\sigma (1/\beta)^{1/\beta}}{sigma (1/beta)^(1/beta)},
+      then exceeds \eqn{10^{2999}}{10^2999} radians for any representable
+      \code{sigma}, so the law is uniform to double precision, whereas its
+      wrap sums would lose about \eqn{1/\beta}{1/beta} units in the last place to
+      the constant \eqn{\log\Gamma(1/\beta)}{log Gamma(1/beta)}.
+    \item Shapes above \eqn{10^{300}}{10^300} give the values of
+      \code{beta = 1e300}, the flat-top limit: the uniform law on
+      \eqn{[\mu - \sigma/(1-p), \mu + \sigma/p]} on the line, wrapped.
+    \item Flat tops with a sharp edge are summed turn by turn: where
+      \code{beta > 8} and a side's rate \eqn{\lambda} (\code{p / sigma}
+      above \code{mu}, \code{(1 - p) / sigma} below) has
+      \eqn{2\pi\beta\lambda > 0.35}{2 pi beta lambda > 0.35} while its top spans more than 250
+      turns (\eqn{1/(2\pi\lambda) > 250}{1 / (2 pi lambda) > 250}), the functions give \code{NaN}
+      with a warning instead of running for seconds per value.
+    \item Scales and weights may be extreme (\code{sigma} from the
+      smallest subnormal to the largest double, \code{p} down to
+      \code{1e-300}): the rates are formed from logarithms where their
+      quotient would overflow or underflow. The relative accuracy then
+      degrades with the size \eqn{L} of the log-rates to about
+      \eqn{L \times 10^{-16}}{L * 1e-16} (7e-14 at log-rates near -1400).
+  }
+  Measured accuracy (\file{bench/accuracy.R}: 400 random laws in five
+  regions, with \code{p} from 0.02 to 0.98, against direct sums over the
+  wraps of the law's density on the line and of differences of
+  \code{\link{pgamma}}; for heavy tails too wide for direct sums the
+  distribution function is checked against the integral of the density):
+  \tabular{lllll}{
+    region \tab \code{sigma}, \code{beta} \tab density (relative) \tab
+      \code{pwtpgn} (absolute) \tab \code{qwtpgn} (\eqn{|F(q) - u|}) \cr
+    ordinary \tab 0.01-20, 0.2-8 \tab 1.4e-15 \tab 6.7e-13 \tab 8.8e-15 \cr
+    wide \tab 20-1e4, 1-8 \tab 3.7e-15 \tab 8.1e-13 \tab 1.2e-15 \cr
+    narrow \tab 1e-4-0.01, 0.2-8 \tab 5.9e-15 \tab 9.0e-12 \tab 7.6e-13 \cr
+    small shapes \tab 1e-4-20, 0.001-0.2 \tab (see below) \tab 9.7e-13 \tab 6.7e-16 \cr
+    flat tops \tab 0.01-200, 8-1e4 \tab 3.5e-15 \tab 1.2e-14 \tab 1.0e-14 \cr
+  }
+  For wide laws the reference itself adds thousands of differences of
+  \code{pgamma}, and its rounding is of the order of the errors shown.
+  Small shapes have tails too heavy for direct sums, so their density is
+  checked only through its integral, the distribution function. The
+  density's relative error is given where the density is not on a
+  steep flank; there, as for any function of an angle, it grows with the
+  slope times the rounding of the angle. The quantiles of narrow laws are
+  as accurate as the angle's rounding allows: \eqn{|F(q) - u|} is about
+  the density times the spacing of doubles near \eqn{q}.
+
+  Work per value is bounded: a density costs at most a few milliseconds
+  (usually below a microsecond), a probability at most about 10 ms with
+  \code{tail_from = 10000} (usually a few microseconds), and a quantile at
+  most 300 probabilities (about 60 in practice). Long vectors go to the
+  native code in pieces, so that an interrupt stops a call within about a
+  second.
 }
 \value{
   \code{dwtpgn}, \code{pwtpgn} and \code{qwtpgn} give a numeric vector of

@@ -155,8 +155,15 @@ double one_sided_arc_prob(double s, double b, const wrap_side& side,
     return periodized_arc_sum(s, b, side, log_norm, 0, tail_from);
   }
 
+  // A flat top whose edge is sharp on the scale of a turn would leave a
+  // step in the periodized density, which the rule over the arc cannot
+  // integrate: while the turns still start on the top, they are summed
+  // exactly beyond tail_from too, up to the same cap as the periodized sum.
+  const bool sharp_edge = !kernel_edge_is_gentle(0, c, beta);
+  const long long last_exact = tail_from + extra_turns;
   double S = 0;
-  for (int k = 0; k < tail_from; ++k) {
+  long long k = 0;
+  for (;; ++k) {
     const double y_lo = static_cast<double>(k) * two_pi + s;
     const double y_hi = y_lo + b;
     double log_z_lo = -INFINITY;
@@ -165,6 +172,7 @@ double one_sided_arc_prob(double s, double b, const wrap_side& side,
       log_z_lo = beta * (std::log(y_lo) + c);
       z_lo = std::exp(log_z_lo);
     }
+    if (k >= tail_from && !(sharp_edge && z_lo < 1 && k < last_exact)) break;
     const double log_z_hi = beta * (std::log(y_hi) + c);
     const double z_hi = std::exp(log_z_hi);
     const tail_probs lo = side_gamma_inc(side, z_lo, log_z_lo);
@@ -180,7 +188,7 @@ double one_sided_arc_prob(double s, double b, const wrap_side& side,
     // A NaN sum stays NaN through every later turn.
     if (std::isnan(S)) return S;
   }
-  return periodized_arc_sum(s, b, side, log_norm, S, tail_from);
+  return periodized_arc_sum(s, b, side, log_norm, S, k);
 }
 
 double one_sided_arc_prob(double s, double b, double c, double beta,

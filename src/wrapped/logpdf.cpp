@@ -109,7 +109,13 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       return log_Q;
     };
 
-    if (tail_index) {
+    // The rest from term k on is at least term k, so the negligibility test
+    // below cannot pass while term k is within e^39.2 of the sum; without a
+    // usable correction either, the test would only cost an incomplete gamma
+    // call. Skipping it then changes nothing, and a flat top walked term by
+    // term to its edge stays cheap.
+    const bool correction_usable = kernel_edge_is_gentle(hk, ell, beta);
+    if (tail_index && (correction_usable || std::log(g) - 39.2 > -o)) {
       const double r = std::log(g);
       // log of (1 / 2 pi) times the integral of the kernel from y_k on,
       // relative to term 0.
@@ -118,7 +124,7 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       // Term k plus that integral bounds the rest of the series.
       if (r - 39.2 > log_add_exp(-o, T)) return r - h0;
       double corr, err;
-      if (kernel_edge_is_gentle(hk, ell, beta) &&
+      if (correction_usable &&
           euler_maclaurin_tail(yk, hk, beta, &corr, &err) == 1) {
         const double S = log_add_exp(r, T);
         if (S - 36.9 >= std::log(err) - o) {

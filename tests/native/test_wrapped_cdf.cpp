@@ -133,7 +133,11 @@ double one_sided_arc_prob(double s, double b, double c, double beta, int n) {
     K0 = n;
   } else {
     double S = 0;
-    for (long long k = 0; k < n; ++k) {
+    // Turns under a flat top with a sharp edge are summed exactly past n.
+    const bool sharp = beta > 1 &&
+        !((6.283185307179586 * beta) * std::exp(c) <= (beta > 8 ? 0.35 : 0.5));
+    long long k = 0;
+    for (;; ++k) {
       const double y_lo = two_pi * k + s;
       const double y_hi = y_lo + b;
       double log_z_lo = -inf, z_lo = 0;
@@ -141,6 +145,7 @@ double one_sided_arc_prob(double s, double b, double c, double beta, int n) {
         log_z_lo = beta * (std::log(y_lo) + c);
         z_lo = std::exp(log_z_lo);
       }
+      if (k >= n && !(sharp && z_lo < 1 && k < static_cast<long long>(n) + 999999)) break;
       const double log_z_hi = beta * (std::log(y_hi) + c);
       const double z_hi = std::exp(log_z_hi);
       pelorn::gamma_inc(alpha, z_lo, log_z_lo, &P_lo, &Q_lo, &lQ_lo);
@@ -154,7 +159,7 @@ double one_sided_arc_prob(double s, double b, double c, double beta, int n) {
       }
     }
     S0 = S;
-    K0 = n;
+    K0 = k;
   }
 
   const double r = S0 / b;

@@ -1,0 +1,73 @@
+# Hostile but legal parameters: each gives the right value, an exact limit
+# of the law, or NaN with a warning, and quickly.
+
+test_that("flat-topped laws wider than many turns stay probability laws", {
+  cases <- list(c(sigma = 500, p = 0.4, beta = 1e4), c(sigma = 50, p = 0.4, beta = 100),
+                c(sigma = 50, p = 0.4, beta = 1e4), c(sigma = 200, p = 0.5, beta = 30))
+  for (law in cases) {
+    grid <- seq(0, 2 * pi, length.out = 41)
+    F <- pwtpgn(grid, sigma = law[["sigma"]], p = law[["p"]], beta = law[["beta"]])
+    expect_true(all(F >= 0 & F <= 1), info = paste(law, collapse = " "))
+    expect_true(all(diff(F) >= -1e-15), info = paste(law, collapse = " "))
+    # The density integrates to the distribution function, piece by piece
+    # so that the quadrature sees the steps of a flat top.
+    pieces <- vapply(seq_len(40), function(i) {
+      integrate(dwtpgn, grid[i], grid[i + 1], sigma = law[["sigma"]], p = law[["p"]],
+                beta = law[["beta"]], subdivisions = 500L, rel.tol = 1e-11)$value
+    }, 0)
+    expect_equal(cumsum(pieces), F[-1], tolerance = 1e-8, info = paste(law, collapse = " "))
+  }
+  # Above beta = 8 the top is a step function: counts of wraps over the
+  # mass, here 33 wraps cover the angle 1.5 out of a mass of 625 / 3.
+  expect_equal(dwtpgn(1.5, sigma = 50, p = 0.4, beta = 1e6),
+               33 / (gamma(1 + 1e-6) * 50 * (1 / 0.4 + 1 / 0.6)), tolerance = 1e-5)
+})
+
+test_that("tops too wide to sum turn by turn give NaN with a warning, at once", {
+  elapsed <- system.time({
+    expect_warning(v <- pwtpgn(c(1, 2), sigma = 1e300, p = 1e-8,
+                               beta = .Machine$double.xmax), "NaNs produced")
+    expect_warning(d <- dwtpgn(1, sigma = 1e6, beta = 1e6), "NaNs produced")
+    expect_warning(q <- qwtpgn(0.5, sigma = 1e4, beta = 1e4), "NaNs produced")
+  })[["elapsed"]]
+  expect_true(all(is.nan(c(v, d, q))))
+  expect_lt(elapsed, 5)
+})
+
+test_that("the distribution function needs its first turn exact, and tail_from is bounded", {
+  expect_error(pwtpgn(c(3, 5), mu = 1, sigma = 0.1, beta = 20, tail_from = 0),
+               "'tail_from' must be a single whole number from 1 to 10000")
+  expect_error(qwtpgn(0.5, tail_from = 0), "from 1 to 10000")
+  expect_error(pwtpgn(1, beta = 1e-300, tail_from = 1e7), "from 1 to 10000")
+  expect_error(wtpgn_fit(c(1, 2, 3), bin_width = 0.5, tail_from = 0), "from 1 to 10000")
+  expect_equal(pwtpgn(c(3, 5), mu = 1, sigma = 0.1, beta = 20, tail_from = 1), c(1, 1))
+  expect_equal(pwtpgn(6.2, mu = 1, sigma = 0.1, tail_from = 1), 1)
+  expect_equal(dwtpgn(1, tail_from = 0), dwtpgn(1))
+})
+
+test_that("quotients p / sigma that overflow or underflow and subnormal scales", {
+  expect_equal(dwtpgn(c(1, 3), sigma = 1e300, p = 1e-300), rep(1 / (2 * pi), 2))
+  expect_equal(pwtpgn(c(1, 3), sigma = 1e300, p = 1e-300), c(1, 3) / (2 * pi))
+  expect_identical(dtpgn(1, sigma = 1e-310), 0)
+  expect_equal(dtpgn(0, sigma = 1e-310, log = TRUE),
+               -log(4 * 1e-310 * gamma(1.5)), tolerance = 1e-14)
+  expect_equal(pwtpgn(1, sigma = 1e-310), 0.5)
+  # A subnormal scale puts the mass p just below mu and 1 - p just above.
+  expect_equal(pwtpgn(c(0.4, 0.5, 0.6), mu = 0.5, sigma = 1e-310, p = 0.3), c(0, 0.3, 1))
+})
+
+test_that("tiny shapes are the uniform law, huge ones the flat top", {
+  for (beta in c(1e-15, 1e-300, 5e-324)) {
+    expect_equal(pwtpgn(c(1, 4), beta = beta), c(1, 4) / (2 * pi), tolerance = 1e-15)
+    expect_equal(pwtpgn(1, beta = beta, lower.tail = FALSE, log.p = TRUE),
+                 log1p(-1 / (2 * pi)), tolerance = 1e-15)
+    expect_equal(qwtpgn(c(0.25, 0.9), beta = beta), c(0.5 * pi, 1.8 * pi))
+  }
+  big <- .Machine$double.xmax
+  # sigma = 1 and p = 1/2 give the flat top [mu - 2, mu + 2].
+  expect_equal(ptpgn(2.14, mu = 1, beta = big), 3.14 / 4)
+  expect_equal(dtpgn(c(2.14, 4), mu = 1, beta = big), c(0.25, 0))
+  expect_equal(qwtpgn(0.3, mu = 1, beta = big), 1.2)
+  expect_equal(pwtpgn(c(1.2, 4), mu = 1, beta = big), c(0.3, 0.75))
+  expect_warning(expect_true(is.nan(ptpgn(1, beta = 5e-324))), "NaNs produced")
+})
