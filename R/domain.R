@@ -60,3 +60,16 @@ flat_top_too_wide <- function(sigma, p, beta) {
   beta > 8 & pmax(walked_turns(p / sigma), walked_turns((1 - p) / sigma)) >
     max_flat_top_turns
 }
+
+# The characteristic function, the moments and the information integrate
+# the line law over contours and nodes that resolve its flanks. Against
+# quadratures in R, the contour is within 1.2e-14 for shapes up to 50 and
+# 2e-12 up to 1000 (at up to 1.5 s per value there); beyond, it fails.
+transform_shape_ok <- function(beta) beta >= smallest_line_shape & beta <= 1000
+
+# Base R's convention for a value that could not be computed from valid
+# arguments: NaN, and a warning.
+warn_if_nan <- function(values, call) {
+  if (any(is.nan(values))) warning(simpleWarning("NaNs produced", call))
+  values
+}

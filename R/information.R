@@ -29,8 +29,10 @@ wtpgn_info <- function(mu, sigma, p, beta, n = 1, fixed_p = FALSE,
     fail(call, "'nodes' must be a single whole number from 2 to 1e7.")
   }
   tail_from <- as_tail_from(tail_from, call)
+  if (!transform_shape_ok(law$beta)) law$beta <- NaN  # outside: NaN, warned below
   r <- native_info(unlist(law[param_names]), fixed_p, tail_from, nodes, n)
   keep <- if (fixed_p) c("mu", "sigma", "beta") else param_names
+  warn_if_nan(r$information[keep, keep], call)
   list(information = r$information[keep, keep, drop = FALSE],
        covariance = r$covariance[keep, keep, drop = FALSE],
        se = r$se[keep])

@@ -27,9 +27,11 @@ tpgn_cf <- function(t, mu = 0, sigma = 1, p = 0.5, beta = 2,
   if (!length(args$t)) return(complex(0))
   # An infinite argument has no value to converge to in finite work; it is
   # refused like an invalid parameter.
-  valid <- line_parameters_valid(args) & !is.infinite(args$t)
+  valid <- line_parameters_valid(args) & !is.infinite(args$t) & transform_shape_ok(args$beta)
   out <- evaluate_law(args, valid, function(t, par) {
-    native_cf(t, par$mu, par$sigma, par$beta, par$p, 1 - par$p, tol, method == "series")
+    # The series refuses arguments it cannot sum to the tolerance: NaN.
+    warn_if_nan(native_cf(t, par$mu, par$sigma, par$beta, par$p, 1 - par$p, tol,
+                          method == "series"), call)
   }, call)
   keep_shape(out, t)
 }
@@ -59,7 +61,9 @@ wtpgn_moments <- function(k = 1:2, mu = 0, sigma = 1, p = 0.5, beta = 2, tol = 1
   top <- max(orders)
   # All orders up to the highest in one call when they are few; single
   # orders through the characteristic function otherwise (the same values).
-  rho_pos <- if (top <= 2 * length(orders) + 8) {
+  rho_pos <- if (!transform_shape_ok(law$beta)) {
+    rep(complex(real = NaN, imaginary = NaN), length(orders))  # warned below
+  } else if (top <= 2 * length(orders) + 8) {
     r <- .C(C_drel_trigmom, as.integer(top), law$mu, law$sigma, law$beta, law$p, tol,
             re = double(top), im = double(top), NAOK = TRUE)
     complex(real = r$re, imaginary = r$im)[orders]
@@ -73,6 +77,7 @@ wtpgn_moments <- function(k = 1:2, mu = 0, sigma = 1, p = 0.5, beta = 2, tol = 1
   }
   rho <- vapply(k, at, 0i)
   names(rho) <- k
+  if (anyNA(rho_pos)) warning(simpleWarning("NaNs produced", call))
   structure(list(rho = rho, summary = circular_summary(at(1), at(2)),
                  law = unlist(law)), class = "wtpgn_moments")
 }
@@ -119,5 +124,6 @@ wtpgn_decay <- function(sigma = 1, p = 0.5, beta = 2) {
     out[i, ] <- .C(C_drel_decay, args$sigma[i], args$beta[i], args$p[i],
                    out = double(2), NAOK = TRUE)$out
   }
+  warn_if_nan(out[ok, ], call)
   if (n == 1L) out[1L, ] else out
 }

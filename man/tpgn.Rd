@@ -44,6 +44,20 @@ ptpgn(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
   where the values themselves underflow, and upper tails are computed
   directly rather than as one minus the lower tail.
 }
+\section{Domain and accuracy}{
+  Shapes from \code{1e-300} up are computed; shapes above
+  \eqn{10^{300}}{10^300} give the values of \code{beta = 1e300}, which is
+  the flat-top limit (the uniform law on
+  \eqn{[\mu - \sigma/(1-p), \mu + \sigma/p]}{[mu - sigma/(1-p), mu + sigma/p]})
+  to double precision. Smaller shapes give \code{NaN} with a warning: their
+  constants need \eqn{1/\beta}{1/beta}, which overflows. Scales may be
+  subnormal: where the density's peak would overflow, the density is
+  formed from its logarithm (and \code{log = TRUE} stays finite).
+  Densities and probabilities agree with \code{\link{dnorm}} and
+  \code{\link{pnorm}} (\code{beta = 2}), the two-piece Laplace law
+  (\code{beta = 1}) and \code{\link{integrate}} over shapes from 0.3 to
+  8 to about 1e-14 relative.
+}
 \value{
   A numeric vector of the common length of the arguments (zero if any is
   empty), with the names and dimensions of \code{x} or \code{q}.

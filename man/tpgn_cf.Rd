@@ -36,6 +36,13 @@ tpgn_cf(t, mu = 0, sigma = 1, p = 0.5, beta = 2,
   invalid parameters are handled as in \code{\link{dtpgn}}; an infinite
   \code{t} gives \code{NaN} with a warning.
 }
+\section{Domain and accuracy}{
+  Shapes from \code{1e-300} to 1000 are computed; others give \code{NaN}
+  with a warning, as do arguments that the series method refuses. Against
+  quadratures in \R over the line, the contour method agrees to 1.2e-14 for
+  shapes up to 50 and to 2e-12 up to 1000, where a value can cost about a
+  second.
+}
 \value{A complex vector with the length, names and dimensions of the
   recycled \code{t}.}
 \seealso{\code{\link{dtpgn}}, \code{\link{wtpgn_moments}}}

@@ -71,6 +71,12 @@ wtpgn_info(mu, sigma, p, beta, n = 1, fixed_p = FALSE, nodes = 2000L,
   of a fit prints these caveats beside its standard errors, and Wald
   intervals warn.
 }
+\section{Domain and accuracy}{
+  The information is computed for shapes from \code{1e-300} to 1000; for
+  other shapes, and where the quadrature over the nodes fails (laws far
+  narrower than the spacing of the nodes), its entries are \code{NaN}
+  with a warning.
+}
 \value{
   \code{wtpgn_info} returns a list with \code{information} and
   \code{covariance}, matrices with rows and columns named \code{mu},

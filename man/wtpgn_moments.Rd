@@ -47,6 +47,11 @@ wtpgn_decay(sigma = 1, p = 0.5, beta = 2)
   \eqn{p = 1/2} (the normal-like symmetric kernel), whose moments fall
   faster than any power.
 }
+\section{Domain and accuracy}{
+  The moments are computed for shapes from \code{1e-300} to 1000, with the
+  accuracy of \code{\link{tpgn_cf}}; for other shapes they are \code{NaN}
+  with a warning.
+}
 \value{
   \code{wtpgn_moments} returns an object of class \code{"wtpgn_moments"},
   a list with \code{rho}, the complex moments named by their orders;

@@ -71,3 +71,16 @@ test_that("tiny shapes are the uniform law, huge ones the flat top", {
   expect_equal(pwtpgn(c(1.2, 4), mu = 1, beta = big), c(0.3, 0.75))
   expect_warning(expect_true(is.nan(ptpgn(1, beta = 5e-324))), "NaNs produced")
 })
+
+test_that("transforms outside their shapes give NaN with a warning, at once", {
+  elapsed <- system.time({
+    expect_warning(v <- tpgn_cf(1, beta = 1e4), "NaNs produced")
+    expect_warning(m <- wtpgn_moments(1:2, beta = 5e-324), "NaNs produced")
+    expect_warning(i <- wtpgn_info(0, 1, 0.5, 3000), "NaNs produced")
+    expect_warning(d <- wtpgn_decay(1, 0.5, 3000), "NaNs produced")
+  })[["elapsed"]]
+  expect_true(all(is.nan(c(Re(v), Re(m$rho), i$information, d[["kappa"]]))))
+  expect_lt(elapsed, 2)
+  # Within the shapes, tiny ones spread the law to infinity on the line.
+  expect_equal(tpgn_cf(1, beta = 1e-10), 0 + 0i)
+})

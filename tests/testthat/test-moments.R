@@ -49,7 +49,8 @@ test_that("closed forms, symmetry and the series method", {
     c <- tpgn_cf(case[["t"]], 0.2, 0.6, 0.4, case[["beta"]])
     expect_lt(Mod(s - c), 1e-9 * Mod(c), label = paste(case, collapse = " "))
   }
-  expect_true(is.nan(Re(tpgn_cf(60, 0, 1, 0.5, 3, method = "series"))))
+  expect_warning(refused <- tpgn_cf(60, 0, 1, 0.5, 3, method = "series"), "NaNs produced")
+  expect_true(is.nan(Re(refused)))
 })
 
 test_that("arguments follow base R's conventions", {
