@@ -64,13 +64,61 @@ missing_value <- function(args) {
   ifelse(na, NA_real_, NaN)
 }
 
+# R notices an interrupt only between calls into native code, so a long
+# vector goes to a routine in slices. The cost of a point varies a
+# hundredfold with the law (the terms of the wrap series, the steps of a
+# quantile search), so each slice is sized from the time the last one took,
+# to take about slice_seconds; the size changes at most eightfold from one
+# slice to the next, as a quick slice of cheap points says little about the
+# points that follow. The first slice is sized by the caller for its
+# costliest laws. The option pelorn.slice_points fixes the size instead, so
+# that tests can compare slices of a few points with one call.
+slice_seconds <- 0.05
+largest_slice <- 2^20
+
+slice_size <- function(first) {
+  fixed <- getOption("pelorn.slice_points")
+  if (is.null(fixed)) first else max(floor(fixed), 1)
+}
+
+# Calls visit(i) on consecutive ranges i that cover seq_len(n) in order, the
+# first of `size` points, and returns the size for the next slice.
+over_slices <- function(n, size, visit) {
+  adapt <- is.null(getOption("pelorn.slice_points"))
+  done <- 0
+  if (adapt) start <- proc.time()[[3L]]
+  while (done < n) {
+    i <- (done + 1):min(done + size, n)
+    visit(i)
+    # R looks for an interrupt once in about a thousand evaluations, which
+    # can be dozens of slices; Sys.sleep(0) looks at once.
+    Sys.sleep(0)
+    done <- done + length(i)
+    if (adapt && done < n) {
+      end <- proc.time()[[3L]]
+      step <- min(max(slice_seconds / (end - start), 1 / 8), 8)
+      size <- min(max(floor(size * step), 1), largest_slice)
+      start <- end
+    }
+  }
+  size
+}
+
+# Points of the wrapped density in a first slice: a point costs up to a few
+# microseconds while its wrap series sums its first tail_from terms
+# untested, as it does by default (64), and proportionally longer beyond.
+density_first_slice <- function(tail_from) max(1, 65536 %/% max(tail_from, 64L))
+
 # Groups of positions whose parameter rows are identical, so that each group
-# goes to the native routine in one call.
+# goes to the native routine in one call. The first position of each group
+# comes first in it.
 parameter_groups <- function(pars, idx) {
   varying <- pars[lengths(pars) != 1L]
   if (!length(varying)) return(list(idx))
   rows <- lapply(varying, `[`, idx)
   if (all(vapply(rows, function(v) all(v == v[1L]), NA))) return(list(idx))
+  # A parameter that differs at every position makes every row distinct.
+  if (any(vapply(rows, anyDuplicated, 0L) == 0L)) return(as.list(idx))
   ord <- do.call(order, unname(rows))
   m <- length(ord)
   changed <- Reduce(`|`, lapply(rows, function(v) v[ord][-1L] != v[ord][-m]))
@@ -80,21 +128,31 @@ parameter_groups <- function(pars, idx) {
 # Evaluates `evaluate(x, par)` over the recycled arguments. `args` holds the
 # point vector first and then the parameters; `valid` marks the positions
 # (or, as a single value, all of them) whose parameters lie in the law's
-# domain; `par` is a list of scalars.
-evaluate_law <- function(args, valid, evaluate, call) {
+# domain; `par` is a list of scalars. `evaluate` must treat every point on
+# its own, as long vectors go to it in slices, the first of `first_slice`
+# points.
+#
+# With `difference`, the law depends on the point and the location mu only
+# through the difference x - mu, the first thing its native routine forms:
+# the points become those differences and the location 0, which gives the
+# routine the same doubles, so that rows that differ only in their location
+# form one group. Missing values and the domain are decided before, on the
+# arguments as given.
+evaluate_law <- function(args, valid, evaluate, call, first_slice = 16,
+                         difference = FALSE) {
   x <- args[[1L]]
   pars <- args[-1L]
   n <- length(x)
   if (n == 0L) return(numeric(0))
-  scalar <- all(lengths(pars) == 1L)
-  # Nothing missing and every row valid, the common case: no masks needed.
-  if (!anyNA(x) && !anyNA(unlist(pars, use.names = FALSE)) && all(valid)) {
-    if (scalar) return(evaluate(x, pars))
-    groups <- parameter_groups(pars, seq_len(n))
-    if (length(groups) == 1L) return(evaluate(x, lapply(pars, `[[`, 1L)))
-    out <- numeric(n)
+  size <- slice_size(first_slice)
+  clean <- !anyNA(args, recursive = TRUE) && all(valid)
+  # The common case: nothing missing, every row valid, single parameters,
+  # and points that fit in one call.
+  if (clean && n <= size && all(lengths(pars) == 1L)) return(evaluate(x, pars))
+  out <- numeric(n)
+  if (clean) {
+    todo <- seq_len(n)
   } else {
-    out <- numeric(n)
     missing <- Reduce(`|`, lapply(args, is.na))
     invalid <- !missing & !valid
     if (any(missing)) {
@@ -106,10 +164,35 @@ evaluate_law <- function(args, valid, evaluate, call) {
       warning(simpleWarning("NaNs produced", call))
     }
     todo <- which(!missing & valid)
-    groups <- if (length(todo)) parameter_groups(pars, todo) else list()
+    if (!length(todo)) return(out)
+  }
+  if (difference && length(pars$mu) != 1L) {
+    x <- x - pars$mu
+    pars$mu <- 0
+  }
+  varying <- which(lengths(pars) != 1L)
+  groups <- if (length(varying)) parameter_groups(pars, todo) else list(todo)
+  par <- pars
+  if (length(groups) > 1L && length(groups) == length(todo)) {
+    # A group per position: the plainest loop, as its cost adds to that of
+    # every native call.
+    for (i in todo) {
+      for (j in varying) par[[j]] <- pars[[j]][[i]]
+      out[i] <- evaluate(x[i], par)
+    }
+    return(out)
   }
   for (g in groups) {
-    out[g] <- evaluate(x[g], lapply(pars, function(v) v[[if (length(v) == 1L) 1L else g[1L]]]))
+    for (j in varying) par[[j]] <- pars[[j]][[g[1L]]]
+    if (length(g) <= size) {
+      out[g] <- evaluate(x[g], par)
+    } else {
+      whole <- length(g) == n
+      size <- over_slices(length(g), size, function(i) {
+        at <- if (whole) i else g[i]
+        out[at] <<- evaluate(x[at], par)
+      })
+    }
   }
   out
 }
@@ -122,14 +205,3 @@ keep_shape <- function(out, x) {
   out
 }
 
-# A single whole number that the native routines take as a 32-bit int, such
-# as the index at which a wrap series starts testing its tail. Negative
-# values are refused: they are no index of a series term.
-as_index <- function(value, name, call) {
-  if (!(is.numeric(value) && length(value) == 1L && is.finite(value) &&
-        value == trunc(value) && value >= 0 && value <= .Machine$integer.max)) {
-    fail(call, "'", name, "' must be a single whole number from 0 to ",
-         .Machine$integer.max, ".")
-  }
-  as.integer(value)
-}

@@ -78,6 +78,11 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
   grouped <- !is.null(bin_width)
   shape_min <- as_positive_number(shape_min, "shape_min", call)
   upper <- shape_max(grouped)
+  # Below uniform_shape every law is the uniform one: nothing to fit there.
+  if (shape_min < uniform_shape) {
+    fail(call, "'shape_min' must be at least ", uniform_shape, ": smaller shapes all ",
+         "give the uniform law on the circle.")
+  }
   if (shape_min >= upper) {
     fail(call, "'shape_min' must be below ", upper, ", the largest shape searched for ",
          if (grouped) "grouped" else "raw", " angles.")
@@ -139,7 +144,13 @@ wtpgn_fit <- function(x, bin_width = NULL, bin_origin = 0, symmetric = FALSE,
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
   x <- as_sample(x, "x", call, na.rm)
-  if (!is.null(beta)) beta <- as_positive_number(beta, "beta", call)
+  if (!is.null(beta)) {
+    beta <- as_positive_number(beta, "beta", call)
+    if (beta < uniform_shape) {
+      fail(call, "a held 'beta' must be at least ", uniform_shape, ": smaller shapes ",
+           "all give the uniform law on the circle.")
+    }
+  }
   s <- fit_settings(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
                     threads, call)
   values <- native_fit(x, s, if (is.null(beta)) 0 else beta)

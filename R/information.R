@@ -25,8 +25,10 @@ wtpgn_info <- function(mu, sigma, p, beta, n = 1, fixed_p = FALSE,
   }
   fixed_p <- as_flag(fixed_p, "fixed_p", call)
   if (!(is.numeric(nodes) && length(nodes) == 1L && is.finite(nodes) &&
-        nodes == trunc(nodes) && nodes >= 2 && nodes <= 1e7)) {
-    fail(call, "'nodes' must be a single whole number from 2 to 1e7.")
+        nodes == trunc(nodes) && nodes >= 2 && nodes <= 1e5)) {
+    # Each node costs up to about 40 microseconds, in one native call that
+    # an interrupt cannot stop: 1e5 nodes keep it to a few seconds.
+    fail(call, "'nodes' must be a single whole number from 2 to 1e5.")
   }
   tail_from <- as_tail_from(tail_from, call)
   if (!transform_shape_ok(law$beta)) law$beta <- NaN  # outside: NaN, warned below

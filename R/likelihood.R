@@ -44,8 +44,8 @@ wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NUL
   call <- sys.call()
   x <- as_numeric_argument(as_radians(x, "x", call), "x", call)
   pars <- single_parameters(mu, sigma, p, beta, call)
-  tail_from <- as_index(tail_from, "tail_from", call)
   grouped <- !is.null(bin_width)
+  tail_from <- as_tail_from(tail_from, call, least = if (grouped) 1L else 0L)
   if (grouped) {
     bin_width <- as_bin_width(bin_width, call)
     bin_origin <- as_bin_origin(bin_origin, call)
@@ -62,14 +62,35 @@ wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NUL
   if (anyNA(values)) {
     return(if (any(is.na(values) & !is.nan(values))) NA_real_ else NaN)
   }
-  if (!line_parameters_valid(pars) || (!grouped && !all(is.finite(x)))) {
+  if (!line_parameters_valid(pars) || (!grouped && !all(is.finite(x))) ||
+      flat_top_too_wide(pars$sigma, pars$p, pars$beta)) {
     warning(simpleWarning("NaNs produced", call))
     return(NaN)
   }
+  pars$beta <- cap_shape(pars$beta)
+  # The uniform limit of the tiniest shapes, whose wrap sums lose their
+  # constants; the probabilities of bins keep theirs.
+  if (!grouped && pars$beta < uniform_shape) return(-n * log(two_pi))
   if (grouped) {
     return(.C(C_drel_grouped_ll, x, n, bin_width, bin_origin, pars$mu, pars$sigma,
               pars$beta, pars$p, tail_from, out = double(1), NAOK = TRUE)$out)
   }
-  -.C(C_drel_nll, x, n, pars$mu, pars$sigma, pars$beta, pars$p, tail_from,
-      out = double(1), NAOK = TRUE)$out
+  if (n <= slice_size(128 * density_first_slice(tail_from))) {
+    return(-.C(C_drel_nll, x, n, pars$mu, pars$sigma, pars$beta, pars$p, tail_from,
+               out = double(1), NAOK = TRUE)$out)
+  }
+  # A long sample goes in slices, so that an interrupt is seen between
+  # them. The native routine's sum is s = s - log f(x_i) in double precision
+  # in index order, and the log-densities of the density routine are the
+  # same values, so the same running sum formed here gives the same bits;
+  # sum() would not, as it adds in extended precision.
+  s <- 0
+  over_slices(n, slice_size(density_first_slice(tail_from)), function(i) {
+    v <- .C(C_drel_wdensity, x[i], length(i), pars$mu, pars$sigma, pars$beta, pars$p,
+            tail_from, 1L, out = double(length(i)), NAOK = TRUE)$out
+    t <- s
+    for (vi in v) t <- t - vi
+    s <<- t
+  })
+  -s
 }

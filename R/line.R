@@ -86,7 +86,7 @@ dtpgn <- function(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE) {
     small <- which(!(d >= .Machine$double.xmin) | d == Inf)
     if (length(small)) ld[small] <- line_log_density(x[small], par)
     ld
-  }, call)
+  }, call, first_slice = 16384, difference = TRUE)
   keep_shape(out, x)
 }
 
@@ -99,6 +99,6 @@ ptpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
   out <- evaluate_law(args, line_valid(args), function(q, par) {
     par$beta <- cap_shape(par$beta)
     line_probability(q, par, lower.tail, log.p)
-  }, call)
+  }, call, first_slice = 16384, difference = TRUE)
   keep_shape(out, q)
 }

@@ -30,8 +30,9 @@ wtpgn_profile <- function(x, beta = NULL, bin_width = NULL, bin_origin = 0,
 
 # The profile at the shapes beta, with settings s already checked.
 profile_at <- function(x, beta, s, call) {
-  if (!(is.numeric(beta) && all(is.finite(beta)) && all(beta > 0))) {
-    fail(call, "'beta' must be a vector of positive finite shapes.")
+  if (!(is.numeric(beta) && all(is.finite(beta)) && all(beta >= uniform_shape))) {
+    fail(call, "'beta' must be a vector of finite shapes of at least ", uniform_shape,
+         " (smaller shapes all give the uniform law on the circle).")
   }
   if (length(beta) * as.double(record_length) > .Machine$integer.max) {
     fail(call, "'beta' holds too many shapes for one call.")

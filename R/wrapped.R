@@ -195,9 +195,11 @@ dwtpgn <- function(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE,
   args <- recycle_numeric(list(x = angles, mu = mu, sigma = sigma, p = p, beta = beta),
                           call)
   log <- as_flag(log, "log", call)
-  tail_from <- as_index(tail_from, "tail_from", call)
+  tail_from <- as_tail_from(tail_from, call)
   # The routine's first step is remainder(x - mu, 2 pi).
   out <- evaluate_law(args, wrapped_valid(args, list(args$x)), function(x, par) {
+    if (par$beta < uniform_shape) return(rep(if (log) -log(two_pi) else 1 / two_pi, length(x)))
+    par$beta <- cap_shape(par$beta)
     native_density(x, par, tail_from, log)
   }, call, first_slice = density_first_slice(tail_from), difference = TRUE)
   keep_shape(out, x)
@@ -218,7 +220,7 @@ pwtpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
   out <- evaluate_law(args, valid, function(q, par) {
     t <- turn_position(q, par$from)
     arc_probability(t, shifted_law(par), lower.tail, log.p, tail_from)
-  }, call)
+  }, call, first_slice = 256)
   keep_shape(out, q)
 }
 
@@ -237,7 +239,7 @@ qwtpgn <- function(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE
   valid <- wrapped_valid(args, list(args$from)) & in_range
   out <- evaluate_law(args, valid, function(prob, par) {
     par$from + arc_quantile(prob, shifted_law(par), lower.tail, log.p, tail_from)
-  }, call)
+  }, call, first_slice = 8)
   keep_shape(out, prob)
 }
 
@@ -271,29 +273,45 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2) {
   # the result and the sides, a byte a draw, are held for all the draws,
   # and single parameters stay single.
   slice <- 16384
+  # The parameters at positions i, recycled as rep_len would (a short
+  # vector turned to start at i[1] and repeated), which of them are
+  # missing, and which draw.
+  law_at <- function(i) {
+    par <- lapply(pars, function(v) {
+      m <- length(v)
+      if (m == 1L) return(v)
+      if (m >= n) return(v[i])
+      if (m > length(i)) return(v[(i - 1) %% m + 1])
+      rep_len(v[(seq_len(m) + i[1L] - 2) %% m + 1], length(i))
+    })
+    missing <- Reduce(`|`, lapply(par, is.na))
+    ok <- !missing & line_parameters_valid(par)
+    drawn <- lapply(par, function(v) if (length(v) == 1L) v else v[ok])
+    list(par = par, missing = missing, ok = ok, drawn = drawn)
+  }
+  single <- if (all(lengths(pars) == 1L)) law_at(1)
   each_slice <- function(visit) {
-    for (first in seq(1, n, by = slice)) {
+    first <- 1
+    while (first <= n) {
       i <- first:min(first + slice - 1, n)
-      par <- lapply(pars, function(v) if (length(v) == 1L) v else v[(i - 1) %% length(v) + 1])
-      missing <- rep_len(Reduce(`|`, lapply(par, is.na)), length(i))
-      ok <- !missing & rep_len(line_parameters_valid(par), length(i))
-      # The parameters of the positions that draw.
-      drawn <- lapply(par, function(v) if (length(v) == 1L) v else v[ok])
-      visit(i, par, missing, ok, drawn)
+      visit(i, if (is.null(single)) law_at(i) else single)
+      first <- first + slice
     }
   }
   below <- raw(n)
   invalid <- FALSE
-  each_slice(function(i, par, missing, ok, drawn) {
-    if (any(missing)) {
-      idx <- which(missing)
-      out[i[idx]] <<- missing_value(lapply(par, pick, idx))
+  each_slice(function(i, law) {
+    if (any(law$missing)) {
+      idx <- which(rep_len(law$missing, length(i)))
+      out[i[idx]] <<- missing_value(lapply(law$par, pick, idx))
     }
-    if (any(!missing & !ok)) {
-      out[i[!missing & !ok]] <<- NaN
+    bad <- !law$missing & !law$ok
+    if (any(bad)) {
+      out[i[bad]] <<- NaN
       invalid <<- TRUE
     }
-    if (any(ok)) below[i[ok]] <<- as.raw(runif(sum(ok)) < drawn$p)
+    at <- i[law$ok]
+    if (length(at)) below[at] <<- as.raw(runif(length(at)) < law$drawn$p)
   })
   if (invalid) warning(simpleWarning("NaNs produced", call))
   # A variable with density proportional to exp(-z^beta) on z > 0 is
@@ -301,22 +319,33 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2) {
   # a uniform, the same law, because a gamma draw of small shape (large
   # beta) underflows to 0 while this product does not. The gamma factor
   # waits in the result for its uniform.
-  each_slice(function(i, par, missing, ok, drawn) {
-    if (any(ok)) {
-      out[i[ok]] <<- rgamma(sum(ok), shape = 1 + 1 / drawn$beta)^(1 / drawn$beta)
-    }
+  each_slice(function(i, law) {
+    at <- i[law$ok]
+    beta <- law$drawn$beta
+    if (length(at)) out[at] <<- rgamma(length(at), shape = 1 + 1 / beta)^(1 / beta)
   })
-  each_slice(function(i, par, missing, ok, drawn) {
-    if (!any(ok)) return()
-    at <- i[ok]
-    side <- as.logical(below[at])
+  far <- integer(0)
+  each_slice(function(i, law) {
+    at <- i[law$ok]
+    if (!length(at)) return()
+    par <- law$drawn
+    below <- as.logical(below[at])
     z <- out[at] * runif(length(at))
-    rate <- ifelse(side, 1 - drawn$p, drawn$p)
-    line <- drawn$mu + ifelse(side, -1, 1) * (z * drawn$sigma / rate)
+    rate <- ifelse(below, 1 - par$p, par$p)
+    line <- par$mu + ifelse(below, -1, 1) * (z * par$sigma / rate)
+    # Beyond 2^53 turns a point on the line has no position on the circle
+    # left in its bits (and the power can overflow for the tiniest shapes):
+    # such a draw is uniform on the circle, drawn after all the others.
+    lost <- !(abs(line) < 2^53)
+    if (any(lost)) {
+      far <<- c(far, at[lost])
+      line[lost] <- 0
+    }
     theta <- line %% two_pi
     # Rounding can put a point just below 0 at 2 pi itself, the same angle.
     theta[theta >= two_pi] <- 0
     out[at] <<- theta
   })
+  if (length(far)) out[far] <- two_pi * runif(length(far))
   out
 }

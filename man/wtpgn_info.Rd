@@ -23,8 +23,9 @@ wtpgn_info(mu, sigma, p, beta, n = 1, fixed_p = FALSE, nodes = 2000L,
     \code{\link{dwtpgn}}.}
   \item{n}{the number of observations the covariance is for.}
   \item{fixed_p}{logical: hold the weight (leave it out of the matrices)?}
-  \item{nodes}{the number of quadrature nodes over one period (an odd
-    number is raised by one); see Details for the default.}
+  \item{nodes}{the number of quadrature nodes over one period, from 2 to
+    \code{1e5} (an odd number is raised by one); see Details for the
+    default.}
   \item{tail_from}{as in \code{\link{dwtpgn}}.}
   \item{object}{a fit from \code{\link{wtpgn_fit}}.}
   \item{parm}{the parameters of the intervals, by name; by default every

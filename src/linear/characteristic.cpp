@@ -229,8 +229,18 @@ extern "C" void drel_cf(const double* t, const int* n, const double* mu,
     // At zero each side contributes its whole mass, without a method call.
     double re_r = 1, im_r = 0, re_l = 1, im_l = 0;
     const double s_right = (sg * t[i]) / mr;
-    if (s_right != 0) one_sided(s_right, b, tau, &re_r, &im_r);
     const double s_left = (sg * t[i]) / ml;
+    // An infinite or NaN argument, or a shape outside (0, inf) away from
+    // t = 0, has no value to converge to; the methods would first search
+    // their whole range.
+    const bool shape_ok = b > 0 && std::isfinite(b);
+    if (!(std::isfinite(s_right) && std::isfinite(s_left)) ||
+        (!shape_ok && (s_right != 0 || s_left != 0))) {
+      out_re[i] = NAN;
+      out_im[i] = NAN;
+      continue;
+    }
+    if (s_right != 0) one_sided(s_right, b, tau, &re_r, &im_r);
     if (s_left != 0) one_sided(s_left, b, tau, &re_l, &im_l);
     // The left side is the mirror image of a one-sided variable, so its
     // characteristic function enters conjugated.

@@ -11,6 +11,7 @@
 
 namespace {
 
+using test_support::inf;
 using test_support::nan;
 using test_support::same_bits;
 using cplx = std::complex<double>;
@@ -326,11 +327,19 @@ TEST(OneSidedCharacteristicFunction, SeriesRefusesOutsideItsRange) {
 
 TEST(CharacteristicFunction, NaNArgumentStaysAtItsPositionAndEmptyWritesNothing) {
   const Law l{0.1, 1, 1.5, 0.4, 0.6};
-  const auto v = cf(l, {0.5, nan, 1}, 1e-10, series);
-  EXPECT_TRUE(std::isnan(v[1].real()));
-  EXPECT_TRUE(std::isnan(v[1].imag()));
-  EXPECT_FALSE(std::isnan(v[0].real()));
-  EXPECT_FALSE(std::isnan(v[2].real()));
+  for (int method : {series, contour}) {
+    const auto v = cf(l, {0.5, nan, 1, inf}, 1e-10, method);
+    EXPECT_TRUE(std::isnan(v[1].real()));
+    EXPECT_TRUE(std::isnan(v[1].imag()));
+    EXPECT_TRUE(std::isnan(v[3].real()));
+    EXPECT_FALSE(std::isnan(v[0].real()));
+    EXPECT_FALSE(std::isnan(v[2].real()));
+  }
+  // A shape outside (0, inf) has no characteristic function either.
+  for (double beta : {inf, nan, 0.0, -1.0}) {
+    const Law bad{0.1, 1, beta, 0.4, 0.6};
+    EXPECT_TRUE(std::isnan(cf(bad, {0.5}, 1e-10, contour)[0].real()));
+  }
 
   const double t = 1, tol = 1e-14;
   for (int n : {0, -2})

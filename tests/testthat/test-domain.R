@@ -29,8 +29,9 @@ test_that("tops too wide to sum turn by turn give NaN with a warning, at once", 
                                beta = .Machine$double.xmax), "NaNs produced")
     expect_warning(d <- dwtpgn(1, sigma = 1e6, beta = 1e6), "NaNs produced")
     expect_warning(q <- qwtpgn(0.5, sigma = 1e4, beta = 1e4), "NaNs produced")
+    expect_warning(l <- wtpgn_loglik(c(1, 2), 0, 1e4, 0.5, 1e4), "NaNs produced")
   })[["elapsed"]]
-  expect_true(all(is.nan(c(v, d, q))))
+  expect_true(all(is.nan(c(v, d, q, l))))
   expect_lt(elapsed, 5)
 })
 
@@ -40,6 +41,10 @@ test_that("the distribution function needs its first turn exact, and tail_from i
   expect_error(qwtpgn(0.5, tail_from = 0), "from 1 to 10000")
   expect_error(pwtpgn(1, beta = 1e-300, tail_from = 1e7), "from 1 to 10000")
   expect_error(wtpgn_fit(c(1, 2, 3), bin_width = 0.5, tail_from = 0), "from 1 to 10000")
+  # Fits search no shape at which every law is the uniform one.
+  expect_error(wtpgn_fit(c(1, 2, 3), shape_min = 1e-4), "at least 0.001")
+  expect_error(wtpgn_fit(c(1, 2, 3), beta = 1e-4), "at least 0.001")
+  expect_error(wtpgn_profile(c(1, 2, 3), beta = c(1e-4, 1)), "at least 0.001")
   expect_equal(pwtpgn(c(3, 5), mu = 1, sigma = 0.1, beta = 20, tail_from = 1), c(1, 1))
   expect_equal(pwtpgn(6.2, mu = 1, sigma = 0.1, tail_from = 1), 1)
   expect_equal(dwtpgn(1, tail_from = 0), dwtpgn(1))
@@ -57,12 +62,20 @@ test_that("quotients p / sigma that overflow or underflow and subnormal scales",
 })
 
 test_that("tiny shapes are the uniform law, huge ones the flat top", {
-  for (beta in c(1e-15, 1e-300, 5e-324)) {
+  elapsed <- system.time(for (beta in c(1e-15, 1e-300, 5e-324)) {
+    expect_identical(dwtpgn(c(0.5, 1), beta = beta), rep(1 / (2 * pi), 2))
+    expect_identical(dwtpgn(1, beta = beta, log = TRUE), -log(2 * pi))
+    expect_equal(wtpgn_loglik(c(1, 2, 3), 0, 1, 0.5, beta), -3 * log(2 * pi))
     expect_equal(pwtpgn(c(1, 4), beta = beta), c(1, 4) / (2 * pi), tolerance = 1e-15)
     expect_equal(pwtpgn(1, beta = beta, lower.tail = FALSE, log.p = TRUE),
                  log1p(-1 / (2 * pi)), tolerance = 1e-15)
     expect_equal(qwtpgn(c(0.25, 0.9), beta = beta), c(0.5 * pi, 1.8 * pi))
-  }
+    # Draws that leave no position on the circle in their bits are uniform.
+    theta <- rwtpgn(2000, beta = beta)
+    expect_true(all(theta >= 0 & theta < 2 * pi))
+    expect_gt(suppressWarnings(ks.test(theta, "punif", 0, 2 * pi))$p.value, 1e-4)
+  })[["elapsed"]]
+  expect_lt(elapsed, 5)
   big <- .Machine$double.xmax
   # sigma = 1 and p = 1/2 give the flat top [mu - 2, mu + 2].
   expect_equal(ptpgn(2.14, mu = 1, beta = big), 3.14 / 4)

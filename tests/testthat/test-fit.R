@@ -115,7 +115,7 @@ test_that("the settings of a fit are checked", {
 
 test_that("profile shapes are checked", {
   for (bad in list(c(1, 0), c(1, -2), c(1, NA), c(1, Inf), "1", list(1))) {
-    expect_error(wtpgn_profile(c(0.5, 1), bad), "'beta' must be a vector of positive",
+    expect_error(wtpgn_profile(c(0.5, 1), bad), "'beta' must be a vector of finite shapes",
                  label = deparse(bad))
   }
 })

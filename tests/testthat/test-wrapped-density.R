@@ -150,11 +150,12 @@ test_that("missing values, invalid parameters and recycling follow base R", {
 test_that("tail_from is a whole number and every value of it gives the density", {
   x <- c(0.2, 3, 5.5)
   ref <- dwtpgn(x, 1, 2, 0.3, 0.6)
-  for (tail_from in list(0, 1L, 7, 64L, 1e4, .Machine$integer.max)) {
+  for (tail_from in list(0, 1L, 7, 64L, 1e4)) {
     expect_equal(dwtpgn(x, 1, 2, 0.3, 0.6, tail_from = tail_from), ref, tolerance = 1e-14,
                  label = paste("tail_from", tail_from))
   }
-  bad <- list(-1, 1.5, NA, NaN, Inf, 2^31, "64", c(1, 2), integer(0), TRUE)
+  bad <- list(-1, 1.5, NA, NaN, Inf, 10001, .Machine$integer.max, "64", c(1, 2),
+              integer(0), TRUE)
   for (tail_from in bad) {
     expect_error(dwtpgn(1, tail_from = tail_from), "'tail_from' must be a single whole number",
                  label = deparse(tail_from))
