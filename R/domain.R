@@ -25,6 +25,11 @@ as_tail_from <- function(value, call, least = 0L) {
   as.integer(value)
 }
 
+# Beyond 1e15 radians the spacing of doubles exceeds a tenth of a radian:
+# such an angle or location has no position on the circle to speak of, and
+# reducing it modulo 2 pi would only return its rounding.
+max_angle <- 1e15
+
 # Below this shape the wrapped law is the uniform law to double precision:
 # the line law's scale is sigma (1 / beta)^(1 / beta), beyond 10^2999 radians
 # for any representable sigma, so the wraps cover the circle evenly. The

@@ -6,8 +6,8 @@ two_pi <- 2 * pi
 # must be a real angle: an infinite one has no position on the circle, so it
 # gives NaN with a warning, as sin(Inf) does.
 wrapped_valid <- function(args, angles) {
-  ok <- line_parameters_valid(args)
-  for (a in angles) ok <- ok & is.finite(a)
+  ok <- line_parameters_valid(args) & abs(args$mu) <= max_angle
+  for (a in angles) ok <- ok & abs(a) <= max_angle
   ok & !flat_top_too_wide(args$sigma, args$p, args$beta)
 }
 

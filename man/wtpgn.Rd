@@ -116,7 +116,10 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
 \section{Domain and accuracy}{
   The law is defined for finite \code{mu}, positive finite \code{sigma},
   \code{p} in \eqn{(0, 1)} and positive finite \code{beta}; other values
-  give \code{NaN} with a warning. Within that domain:
+  give \code{NaN} with a warning. Angles, locations and \code{from} beyond
+  \code{1e15} radians in magnitude, where the spacing of doubles exceeds a
+  tenth of a radian, have no position on the circle to speak of and give
+  \code{NaN} with a warning too. Within that domain:
   \itemize{
     \item Shapes below 0.001 give the uniform law on the circle, exactly:
       the scale of the law on the line, \eqn{\sigma (1/\beta)^{1/\beta}}{sigma (1/beta)^(1/beta)},

@@ -35,6 +35,15 @@ test_that("tops too wide to sum turn by turn give NaN with a warning, at once", 
   expect_lt(elapsed, 5)
 })
 
+test_that("angles so large that they have no position on the circle give NaN", {
+  for (f in list(function(a) dwtpgn(a), function(a) pwtpgn(a), function(a) dwtpgn(1, mu = a),
+                 function(a) qwtpgn(0.5, from = a))) {
+    expect_warning(v <- f(-1e300), "NaNs produced")
+    expect_true(is.nan(v))
+  }
+  expect_equal(dwtpgn(1e14 + 1, mu = 1e14), dwtpgn(1, mu = 0))
+})
+
 test_that("the distribution function needs its first turn exact, and tail_from is bounded", {
   expect_error(pwtpgn(c(3, 5), mu = 1, sigma = 0.1, beta = 20, tail_from = 0),
                "'tail_from' must be a single whole number from 1 to 10000")
