@@ -31,6 +31,12 @@ as_sample <- function(value, name, call, na.rm = FALSE) {
          if (missing) "; drop the missing ones with na.rm = TRUE" else "",
          if (infinite) "; infinite angles have no position on the circle" else "", ".")
   }
+  huge <- sum(abs(x) > max_angle)
+  if (huge) {
+    fail(call, "'", name, "' holds ", huge, if (huge == 1L) " angle" else " angles",
+         " beyond ", max_angle, " radians, which have no position on the circle to ",
+         "speak of; reduce them modulo 2 * pi where they were measured.")
+  }
   if (!length(x)) fail(call, "'", name, "' must hold at least one angle.")
   if (length(x) > .Machine$integer.max) {
     fail(call, "at most ", .Machine$integer.max, " angles can be fitted in one call.")

@@ -57,12 +57,13 @@ wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NUL
   # Missing values propagate as in sum(); parameters outside the domain and
   # angles that are no position on the circle give NaN with a warning, as
   # the density does. Grouped angles are only counted, and those that are
-  # missing or infinite fall in no bin.
+  # missing, infinite or beyond max_angle fall in no bin.
   values <- if (grouped) unlist(pars) else c(unlist(pars), x)
   if (anyNA(values)) {
     return(if (any(is.na(values) & !is.nan(values))) NA_real_ else NaN)
   }
-  if (!line_parameters_valid(pars) || (!grouped && !all(is.finite(x))) ||
+  if (!line_parameters_valid(pars) || (!grouped && !all(abs(x) <= max_angle)) ||
+      !(abs(pars$mu) <= max_angle) ||
       flat_top_too_wide(pars$sigma, pars$p, pars$beta)) {
     warning(simpleWarning("NaNs produced", call))
     return(NaN)
@@ -72,6 +73,12 @@ wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NUL
   # constants; the probabilities of bins keep theirs.
   if (!grouped && pars$beta < uniform_shape) return(-n * log(two_pi))
   if (grouped) {
+    # Like infinite ones, angles beyond max_angle fall in no bin.
+    far <- which(abs(x) > max_angle)
+    if (length(far)) {
+      x <- x[-far]
+      n <- length(x)
+    }
     return(.C(C_drel_grouped_ll, x, n, bin_width, bin_origin, pars$mu, pars$sigma,
               pars$beta, pars$p, tail_from, out = double(1), NAOK = TRUE)$out)
   }

@@ -38,14 +38,15 @@ default_threads()
     finite angle, numbers in radians or an object of class
     \code{"circular"} (see \code{\link{dwtpgn}}). Missing angles
     (\code{NA} or \code{NaN}) are an error that says how many there are,
-    unless \code{na.rm = TRUE} drops them; infinite angles are always an
-    error. For the methods, a fit (for \code{print.summary.wtpgn_fit}, its
+    unless \code{na.rm = TRUE} drops them; infinite angles, and angles
+    beyond \code{1e15} radians, which have no position on the circle to
+    speak of, are always an error. For the methods, a fit (for \code{print.summary.wtpgn_fit}, its
     summary).}
   \item{beta}{\code{NULL} (the default) to estimate the shape, or a single
-    positive finite number at which the shape is held.}
+    finite number of at least 0.001 at which the shape is held.}
   \item{shape_min}{the smallest shape that the search considers: a single
-    positive number below 20 (below 50 for grouped angles), the largest
-    shape searched. The default 0.1 admits cusps far sharper than any
+    number from 0.001 (below which every law is the uniform one) to below
+    20 (below 50 for grouped angles), the largest shape searched. The default 0.1 admits cusps far sharper than any
     data set needs while keeping the search (whose rate bound grows as
     the smallest shape shrinks) finite; raise it to exclude spikes. See
     Details.}
@@ -64,7 +65,9 @@ default_threads()
     away from its estimate. 0 turns this off for the main search; the
     default \eqn{\pi}{pi} covers the whole circle, since a cusp far from
     the first estimate can carry the likelihood.}
-  \item{tail_from}{as in \code{\link{dwtpgn}}.}
+  \item{tail_from}{as in \code{\link{dwtpgn}}: from 0 to 10000 for raw
+    angles, from 1 to 10000 with \code{bin_width}, whose bin probabilities
+    are those of \code{\link{pwtpgn}}.}
   \item{threads}{the number of threads the search may use: a single whole
     number, at least 1; 1 runs serially. The result does not depend on
     it. \code{default_threads()} gives the option \code{pelorn.threads}

@@ -18,7 +18,9 @@ wtpgn_loglik(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NULL,
   \item{sigma}{scale: a single positive finite number.}
   \item{p}{weight: a single number in \eqn{(0, 1)}.}
   \item{beta}{shape: a single positive finite number.}
-  \item{tail_from}{as in \code{\link{dwtpgn}}.}
+  \item{tail_from}{as in \code{\link{dwtpgn}}: from 0 to 10000 for raw
+    angles, from 1 to 10000 with \code{bin_width}, whose bin probabilities
+    are those of \code{\link{pwtpgn}}.}
   \item{bin_width}{\code{NULL} (the default) for the log-likelihood of the
     raw angles, or the width \eqn{w} of the bins, in radians whatever the
     units of \code{x}, for the grouped log-likelihood: a single number
@@ -34,8 +36,9 @@ wtpgn_loglik(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NULL,
   densities underflow. It is 0 for an empty sample. Missing values
   propagate as in \code{\link{sum}}: an \code{NA} in \code{x} or in a
   parameter gives \code{NA}, a \code{NaN} (and no \code{NA}) gives
-  \code{NaN}. Parameters outside their domain and infinite angles give
-  \code{NaN} with a warning, as the density does.
+  \code{NaN}. Parameters outside their domain (see \code{\link{dwtpgn}}),
+  and infinite angles or angles beyond \code{1e15} radians, give \code{NaN}
+  with a warning, as the density does.
 
   With \code{bin_width} \eqn{w} the angles are grouped into
   \eqn{m = }\code{trunc(2 * pi / w + 0.5)} bins, the nearest whole
@@ -50,7 +53,8 @@ wtpgn_loglik(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NULL,
   when \eqn{m w = 2\pi}{m w = 2 pi}. When \eqn{2\pi / w}{2 pi / w} is not
   a whole number the bins do not tile the circle exactly; binning and bin
   probabilities follow the rule above all the same. Angles that are
-  \code{NA}, \code{NaN} or infinite are counted in no bin.
+  \code{NA}, \code{NaN}, infinite or beyond \code{1e15} radians are counted in
+  no bin.
 
   The grouped log-likelihood is the multinomial one,
   \eqn{\sum_k c_k \log P_k}{sum_k c_k log(P_k)}, with \eqn{c_k} the count

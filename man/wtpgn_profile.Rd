@@ -24,7 +24,7 @@ wtpgn_profile(x, beta = NULL, bin_width = NULL, bin_origin = 0,
   \item{x}{for \code{wtpgn_profile}, the sample, as in
     \code{\link{wtpgn_fit}}; for \code{plot}, a profile.}
   \item{beta}{the shapes at which the shape is held, one fit each: a
-    vector of positive finite numbers. \code{NULL} (the default) chooses
+    vector of finite numbers of at least 0.001. \code{NULL} (the default) chooses
     \code{n} shapes around the estimated shape: \code{wtpgn_profile}
     first fits the sample with the shape searched (see Details).}
   \item{shape_min, symmetric, bin_width, bin_origin, radius, tail_from, na.rm}{as

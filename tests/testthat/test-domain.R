@@ -50,6 +50,10 @@ test_that("the distribution function needs its first turn exact, and tail_from i
   expect_error(qwtpgn(0.5, tail_from = 0), "from 1 to 10000")
   expect_error(pwtpgn(1, beta = 1e-300, tail_from = 1e7), "from 1 to 10000")
   expect_error(wtpgn_fit(c(1, 2, 3), bin_width = 0.5, tail_from = 0), "from 1 to 10000")
+  expect_error(wtpgn_fit(c(1, 2, 1e17)), "1 angle beyond 1e\\+15 radians")
+  expect_warning(expect_true(is.nan(wtpgn_loglik(c(1, 1e17), 0, 1, 0.5, 2))), "NaNs produced")
+  expect_identical(wtpgn_loglik(c(1, 2, 1e17), 0, 1, 0.5, 2, bin_width = 0.1),
+                   wtpgn_loglik(c(1, 2), 0, 1, 0.5, 2, bin_width = 0.1))
   # Fits search no shape at which every law is the uniform one.
   expect_error(wtpgn_fit(c(1, 2, 3), shape_min = 1e-4), "at least 0.001")
   expect_error(wtpgn_fit(c(1, 2, 3), beta = 1e-4), "at least 0.001")
