@@ -1,8 +1,9 @@
 // Timings of the library's inner routines: the incomplete gamma function in
 // each of its two branches, the density, distribution function and
 // characteristic function of the law on the line, those of the law wrapped
-// onto the circle per point, its trigonometric moments per order and its
-// information matrix per call.
+// onto the circle (density, distribution function and its inverse) per
+// point, its trigonometric moments per order and its information matrix per
+// call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -73,6 +74,17 @@ std::vector<double> turn_points() {
   return x;
 }
 
+// Probabilities uniform on (0, 1) for the quantile function. Searches for
+// nearby probabilities share their first steps, so the time per point falls
+// as a call holds more of them: 200 is a modest call.
+std::vector<double> unit_points() {
+  std::mt19937_64 rng(4);
+  std::uniform_real_distribution<double> uniform(0, 1);
+  std::vector<double> u(200);
+  for (double& v : u) v = uniform(rng);
+  return u;
+}
+
 // Each iteration covers n points; report the time of one.
 void per_point(benchmark::State& state, std::size_t n) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -124,17 +136,32 @@ void bm_wdensity(benchmark::State& state, double sigma, double beta, double p) {
   per_point(state, x.size());
 }
 
-void bm_wcdf(benchmark::State& state, double sigma, double beta, double p) {
-  const std::vector<double> x = turn_points();
+// The distribution function of the wrapped law and its inverse share one
+// signature: points in, one value per point out.
+using CircleRoutine = void (*)(const double*, const int*, const double*,
+                               const double*, const double*, const double*,
+                               const int*, double*);
+
+void bm_circle(benchmark::State& state, CircleRoutine routine,
+               const std::vector<double>& x, double sigma, double beta,
+               double p) {
   std::vector<double> out(x.size());
   const int n = static_cast<int>(x.size());
   for (auto _ : state) {
-    drel_wcdf(x.data(), &n, &wrapped_mu, &sigma, &beta, &p, &tail_from,
-              out.data());
+    routine(x.data(), &n, &wrapped_mu, &sigma, &beta, &p, &tail_from,
+            out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
   per_point(state, x.size());
+}
+
+void bm_wcdf(benchmark::State& state, double sigma, double beta, double p) {
+  bm_circle(state, drel_wcdf, turn_points(), sigma, beta, p);
+}
+
+void bm_wquant(benchmark::State& state, double sigma, double beta, double p) {
+  bm_circle(state, drel_wquant, unit_points(), sigma, beta, p);
 }
 
 // Arguments of the characteristic function spread over the range where it
@@ -246,6 +273,7 @@ int main(int argc, char** argv) {
   }
   register_wrapped("drel_wdensity", bm_wdensity);
   register_wrapped("drel_wcdf", bm_wcdf);
+  register_wrapped("drel_wquant", bm_wquant);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

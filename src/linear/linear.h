@@ -16,6 +16,10 @@ void gamma_inc(double a, double x, double log_x, double* P, double* Q,
 // results are those of gamma_inc bit for bit.
 void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
                            double* P, double* Q, double* log_Q);
+// P and Q alone, for callers that only difference them: bit for bit those of
+// gamma_inc_with_lgamma, without the work that only log Q needs.
+void gamma_inc_pq(double a, double lgamma_a, double x, double log_x, double* P,
+                  double* Q);
 
 // log(e^a + e^b) without overflow.
 double log_add_exp(double a, double b);

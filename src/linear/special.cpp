@@ -14,39 +14,27 @@ constexpr double lentz_huge = 9.999999999999999e299;
 constexpr int series_max_terms = 100000;
 constexpr int fraction_max_iterations = 99999;
 
-}  // namespace
-
-double log_gamma(double x) {
-#if defined(_WIN32)
-  return std::lgamma(x);
-#else
-  int sign;
-  return lgamma_r(x, &sign);
-#endif
-}
-
-void gamma_inc(double a, double x, double log_x, double* P, double* Q,
-               double* log_Q) {
-  gamma_inc_with_lgamma(a, log_gamma(a), x, log_x, P, Q, log_Q);
-}
-
-void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
-                           double* P, double* Q, double* log_Q) {
+// The incomplete gamma function for every public form. A null log_Q spares
+// the series its log1p, for callers that only difference P or Q; P and Q
+// are the same either way.
+void gamma_inc_core(double a, double lgamma_a, double x, double log_x,
+                    double* P, double* Q, double* log_Q) {
   if (std::isnan(x) || std::isnan(log_x)) {
-    *P = *Q = *log_Q = NAN;
+    *P = *Q = NAN;
+    if (log_Q) *log_Q = NAN;
     return;
   }
   // No mass below zero: the whole of the law lies above x.
   if (log_x == -INFINITY || x < 0) {
     *P = 0;
     *Q = 1;
-    *log_Q = 0;
+    if (log_Q) *log_Q = 0;
     return;
   }
   if (x == INFINITY) {
     *P = 1;
     *Q = 0;
-    *log_Q = -INFINITY;
+    if (log_Q) *log_Q = -INFINITY;
     return;
   }
 
@@ -73,7 +61,7 @@ void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
     const double p = (1 < v) ? 1 : v;  // a NaN v stays NaN
     *P = p;
     *Q = 1 - p;
-    *log_Q = std::log1p(-p);
+    if (log_Q) *log_Q = std::log1p(-p);
     return;
   }
 
@@ -101,8 +89,34 @@ void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
     lq = 0;
   }
   *Q = q;
-  *log_Q = lq;
+  if (log_Q) *log_Q = lq;
   *P = 1 - q;
+}
+
+}  // namespace
+
+double log_gamma(double x) {
+#if defined(_WIN32)
+  return std::lgamma(x);
+#else
+  int sign;
+  return lgamma_r(x, &sign);
+#endif
+}
+
+void gamma_inc(double a, double x, double log_x, double* P, double* Q,
+               double* log_Q) {
+  gamma_inc_core(a, log_gamma(a), x, log_x, P, Q, log_Q);
+}
+
+void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
+                           double* P, double* Q, double* log_Q) {
+  gamma_inc_core(a, lgamma_a, x, log_x, P, Q, log_Q);
+}
+
+void gamma_inc_pq(double a, double lgamma_a, double x, double log_x, double* P,
+                  double* Q) {
+  gamma_inc_core(a, lgamma_a, x, log_x, P, Q, nullptr);
 }
 
 double log_add_exp(double a, double b) {

@@ -52,6 +52,33 @@ tail_probs side_gamma_inc(const wrap_side& side, double z, double log_z) {
   return t;
 }
 
+// An end of an exact turn at the power term z with log z = log_z: the
+// differences of its P and Q need no log Q.
+turn_end end_probs(const wrap_side& side, double z, double log_z) {
+  turn_end e;
+  e.z = z;
+  gamma_inc_pq(side.inv_shape, side.lgamma_inv_shape, z, log_z, &e.P, &e.Q);
+  return e;
+}
+
+// The lower end of turn k of an arc from s. It depends on s and k alone,
+// not on the arc's length: taken from kept where it holds it. Turns are
+// reached in order, so the kept ones are always a prefix.
+turn_end lower_end(long long k, double s, const wrap_side& side,
+                   turn_lower_ends* kept) {
+  if (kept && k < kept->count) return kept->end[k];
+  const double y_lo = static_cast<double>(k) * two_pi + s;
+  double log_z_lo = -INFINITY;
+  double z_lo = 0;
+  if (y_lo > 0) {
+    log_z_lo = side.shape * (std::log(y_lo) + side.log_rate);
+    z_lo = std::exp(log_z_lo);
+  }
+  const turn_end e = end_probs(side, z_lo, log_z_lo);
+  if (kept && k == kept->count && k < kept_turns) kept->end[kept->count++] = e;
+  return e;
+}
+
 // Sum over turns K0, K0 + 1, ... of the arc [s, s + b], by the rule over the
 // arc with the sum over turns taken inside each node. S0 is the probability
 // already found in the turns before K0.
@@ -101,10 +128,10 @@ double periodized_arc_sum(double s, double b, const wrap_side& side,
   return S0 + h * G;
 }
 
-}  // namespace
-
-double one_sided_arc_prob(double s, double b, const wrap_side& side,
-                          int tail_from) {
+// one_sided_arc_prob, with the lower ends of the turns of arcs from s kept
+// in (or taken from) kept where it is not null.
+double arc_prob(double s, double b, const wrap_side& side, int tail_from,
+                turn_lower_ends* kept) {
   if (!(b > 0)) return 0;  // empty or undefined arc
   if (s < 0) s = 0;        // no mass below the origin; a NaN s stays NaN
   const double c = side.log_rate;
@@ -133,15 +160,10 @@ double one_sided_arc_prob(double s, double b, const wrap_side& side,
       S0 = h * sum;
     } else {
       // At the origin, or where the arc is long relative to its start, or
-      // where the density is steep: take the difference exactly.
-      double log_z_lo = -INFINITY;
-      double z_lo = 0;
-      if (s > 0) {
-        log_z_lo = beta * (std::log(s) + c);
-        z_lo = std::exp(log_z_lo);
-      }
-      const tail_probs lo = side_gamma_inc(side, z_lo, log_z_lo);
-      const tail_probs hi = side_gamma_inc(side, z_hi, log_z_hi);
+      // where the density is steep: take the difference exactly. Its lower
+      // end is that of turn 0.
+      const turn_end lo = lower_end(0, s, side, kept);
+      const turn_end hi = end_probs(side, z_hi, log_z_hi);
       // The smaller of the two tails keeps its relative precision.
       S0 = (hi.Q < 0.5) ? lo.Q - hi.Q : hi.P - lo.P;
     }
@@ -164,19 +186,14 @@ double one_sided_arc_prob(double s, double b, const wrap_side& side,
   double S = 0;
   long long k = 0;
   for (;; ++k) {
-    const double y_lo = static_cast<double>(k) * two_pi + s;
-    const double y_hi = y_lo + b;
-    double log_z_lo = -INFINITY;
-    double z_lo = 0;
-    if (y_lo > 0) {
-      log_z_lo = beta * (std::log(y_lo) + c);
-      z_lo = std::exp(log_z_lo);
-    }
-    if (k >= tail_from && !(sharp_edge && z_lo < 1 && k < last_exact)) break;
+    // Whether turn k may go on past tail_from needs its lower end, and only
+    // under a sharp edge.
+    if (k >= tail_from && !(sharp_edge && k < last_exact)) break;
+    const turn_end lo = lower_end(k, s, side, kept);
+    if (k >= tail_from && !(lo.z < 1)) break;
+    const double y_hi = (static_cast<double>(k) * two_pi + s) + b;
     const double log_z_hi = beta * (std::log(y_hi) + c);
-    const double z_hi = std::exp(log_z_hi);
-    const tail_probs lo = side_gamma_inc(side, z_lo, log_z_lo);
-    const tail_probs hi = side_gamma_inc(side, z_hi, log_z_hi);
+    const turn_end hi = end_probs(side, std::exp(log_z_hi), log_z_hi);
     // Q_hi bounds all the mass beyond this turn, so it is a sound stop.
     if (hi.Q < 0.5) {
       S = S + (lo.Q - hi.Q);
@@ -189,6 +206,25 @@ double one_sided_arc_prob(double s, double b, const wrap_side& side,
     if (std::isnan(S)) return S;
   }
   return periodized_arc_sum(s, b, side, log_norm, S, k);
+}
+
+// sum plus the probability of the arc [mu + t, mu + t + d], with t >= 0 and
+// t + d <= 2 pi, under both sides. kept serves the right side's arcs from t.
+double add_arc(double sum, double t, double d, const arc_origin& o,
+               turn_lower_ends* kept) {
+  sum = sum + o.masses.right * arc_prob(t, d, o.wp->right, o.tail_from, kept);
+  // mu - Y_L lies in [mu + t, mu + t + d] modulo 2 pi exactly when Y_L
+  // modulo 2 pi lies in [2 pi - t - d, 2 pi - t].
+  sum = sum + o.masses.left *
+                  arc_prob(two_pi - t - d, d, o.wp->left, o.tail_from, nullptr);
+  return sum;
+}
+
+}  // namespace
+
+double one_sided_arc_prob(double s, double b, const wrap_side& side,
+                          int tail_from) {
+  return arc_prob(s, b, side, tail_from, nullptr);
 }
 
 double one_sided_arc_prob(double s, double b, double c, double beta,
@@ -204,40 +240,44 @@ side_masses wrap_side_masses(double W, double I) {
   return {1 / (1 + std::exp(W - I)), 1 / (1 + std::exp(I - W))};
 }
 
-double wrapped_cdf(double x, double len, const wrap_params& wp,
-                   const side_masses& masses, int tail_from) {
-  // An arc of unknown length has no probability; split as below, its first
-  // piece would still measure the arc from x to the location.
-  if (std::isnan(len)) return NAN;
+void arc_origin_init(arc_origin* o, double x, const wrap_params& wp,
+                     const side_masses& masses, int tail_from) {
+  o->wp = &wp;
+  o->masses = masses;
+  o->tail_from = tail_from;
   // Start of the arc relative to the location, in [0, 2 pi). fmod keeps the
   // sign of x - mu; adding 2 pi to a tiny negative value can round to 2 pi.
   double s = std::fmod(x - wp.location, two_pi);
   if (s < 0) s = s + two_pi;
   if (s >= two_pi) s = s - two_pi;
+  o->start = s;
+  o->at_start.count = 0;
+  o->at_location.count = 0;
+  o->have_first = false;
+  o->first = 0;
+}
 
+double wrapped_cdf(double len, arc_origin* o) {
+  // An arc of unknown length has no probability; split as below, its first
+  // piece would still measure the arc from x to the location.
+  if (std::isnan(len)) return NAN;
+  const double s = o->start;
+  if (s + len <= two_pi) return add_arc(0, s, len, *o, &o->at_start);
   // An arc that runs past the location (relative angle 2 pi) is split
   // there. A NaN start takes this branch and gives pieces of NaN length,
-  // hence 0.
-  double start[2] = {s, 0};
-  double length[2] = {len, 0};
-  int pieces = 1;
-  if (!(s + len <= two_pi)) {
-    length[0] = two_pi - s;
-    length[1] = len - (two_pi - s);
-    pieces = 2;
+  // hence 0. The piece up to the location is the same for every length.
+  if (!o->have_first) {
+    o->first = add_arc(0, s, two_pi - s, *o, &o->at_start);
+    o->have_first = true;
   }
+  return add_arc(o->first, 0, len - (two_pi - s), *o, &o->at_location);
+}
 
-  double sum = 0;
-  for (int j = 0; j < pieces; ++j) {
-    const double t = start[j];
-    const double d = length[j];
-    sum = sum + masses.right * one_sided_arc_prob(t, d, wp.right, tail_from);
-    // mu - Y_L lies in [mu + t, mu + t + d] modulo 2 pi exactly when Y_L
-    // modulo 2 pi lies in [2 pi - t - d, 2 pi - t].
-    sum = sum + masses.left *
-                    one_sided_arc_prob(two_pi - t - d, d, wp.left, tail_from);
-  }
-  return sum;
+double wrapped_cdf(double x, double len, const wrap_params& wp,
+                   const side_masses& masses, int tail_from) {
+  arc_origin o;
+  arc_origin_init(&o, x, wp, masses, tail_from);
+  return wrapped_cdf(len, &o);
 }
 
 double wrapped_cdf(double x, double len, double mu, double W, double I,

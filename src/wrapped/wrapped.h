@@ -91,6 +91,43 @@ double wrapped_cdf(double x, double len, double mu, double W, double I,
 double wrapped_cdf(double x, double len, const wrap_params& wp,
                    const side_masses& masses, int tail_from);
 
+// One end of an exact turn of a wrap series: the power term z there, and P
+// and Q at z.
+struct turn_end {
+  double z, P, Q;
+};
+
+// The lower ends of the exact turns of arcs that all start at one point
+// depend on that start alone, whatever the arcs' lengths. Kept in turn order
+// as arcs reach them; turns past the last kept one are recomputed, with the
+// same result.
+constexpr int kept_turns = 64;
+struct turn_lower_ends {
+  int count;  // turns 0 to count - 1 are held
+  turn_end end[kept_turns];
+};
+
+// Arcs of many lengths from one angle x under one parameter vector, as the
+// distribution function and its inverse measure them from 0. The start
+// relative to the location, the lower ends of the right side's turns and
+// the piece from x up to the location (for arcs that run past it) do not
+// depend on the length, so they are found once.
+struct arc_origin {
+  const wrap_params* wp;
+  side_masses masses;
+  int tail_from;
+  double start;                 // x - mu reduced into [0, 2 pi)
+  turn_lower_ends at_start;     // right side, arcs from start
+  turn_lower_ends at_location;  // right side, arcs from the location
+  bool have_first;
+  double first;  // probability of the arc from x up to mu, once have_first
+};
+void arc_origin_init(arc_origin* o, double x, const wrap_params& wp,
+                     const side_masses& masses, int tail_from);
+// Probability of the arc from the origin's angle of length len; bit for bit
+// wrapped_cdf(x, len, wp, masses, tail_from). Adds to what o keeps.
+double wrapped_cdf(double len, arc_origin* o);
+
 }  // namespace pelorn
 
 extern "C" {
