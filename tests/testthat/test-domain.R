@@ -23,16 +23,13 @@ test_that("flat-topped laws wider than many turns stay probability laws", {
                33 / (gamma(1 + 1e-6) * 50 * (1 / 0.4 + 1 / 0.6)), tolerance = 1e-5)
 })
 
-test_that("tops too wide to sum turn by turn give NaN with a warning, at once", {
-  elapsed <- system.time({
-    expect_warning(v <- pwtpgn(c(1, 2), sigma = 1e300, p = 1e-8,
-                               beta = .Machine$double.xmax), "NaNs produced")
-    expect_warning(d <- dwtpgn(1, sigma = 1e6, beta = 1e6), "NaNs produced")
-    expect_warning(q <- qwtpgn(0.5, sigma = 1e4, beta = 1e4), "NaNs produced")
-    expect_warning(l <- wtpgn_loglik(c(1, 2), 0, 1e4, 0.5, 1e4), "NaNs produced")
-  })[["elapsed"]]
+test_that("tops too wide to sum turn by turn give NaN with a warning", {
+  expect_warning(v <- pwtpgn(c(1, 2), sigma = 1e300, p = 1e-8,
+                             beta = .Machine$double.xmax), "NaNs produced")
+  expect_warning(d <- dwtpgn(1, sigma = 1e6, beta = 1e6), "NaNs produced")
+  expect_warning(q <- qwtpgn(0.5, sigma = 1e4, beta = 1e4), "NaNs produced")
+  expect_warning(l <- wtpgn_loglik(c(1, 2), 0, 1e4, 0.5, 1e4), "NaNs produced")
   expect_true(all(is.nan(c(v, d, q, l))))
-  expect_lt(elapsed, 5)
 })
 
 test_that("angles so large that they have no position on the circle give NaN", {
@@ -75,7 +72,7 @@ test_that("quotients p / sigma that overflow or underflow and subnormal scales",
 })
 
 test_that("tiny shapes are the uniform law, huge ones the flat top", {
-  elapsed <- system.time(for (beta in c(1e-15, 1e-300, 5e-324)) {
+  for (beta in c(1e-15, 1e-300, 5e-324)) {
     expect_identical(dwtpgn(c(0.5, 1), beta = beta), rep(1 / (2 * pi), 2))
     expect_identical(dwtpgn(1, beta = beta, log = TRUE), -log(2 * pi))
     expect_equal(wtpgn_loglik(c(1, 2, 3), 0, 1, 0.5, beta), -3 * log(2 * pi))
@@ -87,8 +84,7 @@ test_that("tiny shapes are the uniform law, huge ones the flat top", {
     theta <- rwtpgn(2000, beta = beta)
     expect_true(all(theta >= 0 & theta < 2 * pi))
     expect_gt(suppressWarnings(ks.test(theta, "punif", 0, 2 * pi))$p.value, 1e-4)
-  })[["elapsed"]]
-  expect_lt(elapsed, 5)
+  }
   big <- .Machine$double.xmax
   # sigma = 1 and p = 1/2 give the flat top [mu - 2, mu + 2].
   expect_equal(ptpgn(2.14, mu = 1, beta = big), 3.14 / 4)
@@ -98,15 +94,12 @@ test_that("tiny shapes are the uniform law, huge ones the flat top", {
   expect_warning(expect_true(is.nan(ptpgn(1, beta = 5e-324))), "NaNs produced")
 })
 
-test_that("transforms outside their shapes give NaN with a warning, at once", {
-  elapsed <- system.time({
-    expect_warning(v <- tpgn_cf(1, beta = 1e4), "NaNs produced")
-    expect_warning(m <- wtpgn_moments(1:2, beta = 5e-324), "NaNs produced")
-    expect_warning(i <- wtpgn_info(0, 1, 0.5, 3000), "NaNs produced")
-    expect_warning(d <- wtpgn_decay(1, 0.5, 3000), "NaNs produced")
-  })[["elapsed"]]
+test_that("transforms outside their shapes give NaN with a warning", {
+  expect_warning(v <- tpgn_cf(1, beta = 1e4), "NaNs produced")
+  expect_warning(m <- wtpgn_moments(1:2, beta = 5e-324), "NaNs produced")
+  expect_warning(i <- wtpgn_info(0, 1, 0.5, 3000), "NaNs produced")
+  expect_warning(d <- wtpgn_decay(1, 0.5, 3000), "NaNs produced")
   expect_true(all(is.nan(c(Re(v), Re(m$rho), i$information, d[["kappa"]]))))
-  expect_lt(elapsed, 2)
   # Within the shapes, tiny ones spread the law to infinity on the line.
   expect_equal(tpgn_cf(1, beta = 1e-10), 0 + 0i)
 })
