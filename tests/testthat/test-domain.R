@@ -81,6 +81,7 @@ test_that("tiny shapes are the uniform law, huge ones the flat top", {
                  log1p(-1 / (2 * pi)), tolerance = 1e-15)
     expect_equal(qwtpgn(c(0.25, 0.9), beta = beta), c(0.5 * pi, 1.8 * pi))
     # Draws that leave no position on the circle in their bits are uniform.
+    set.seed(3)
     theta <- rwtpgn(2000, beta = beta)
     expect_true(all(theta >= 0 & theta < 2 * pi))
     expect_gt(suppressWarnings(ks.test(theta, "punif", 0, 2 * pi))$p.value, 1e-4)
