@@ -33,17 +33,21 @@ line_log_density <- function(x, par) {
 # evaluating it that way keeps a small upper tail exact instead of forming
 # 1 - F.
 line_tail <- function(q, par, upper) {
+  # The mirrored law's left multiplier is p itself: 1 - (1 - p) would lose
+  # the relative precision of a tiny p.
   if (upper) {
     q <- -q
     mu <- -par$mu
     right <- 1 - par$p
+    left <- par$p
   } else {
     mu <- par$mu
     right <- par$p
+    left <- 1 - par$p
   }
   n <- length(q)
-  list(q = q, mu = mu, right = right, left = 1 - right,
-       value = .C(C_drel_pdist, q, n, mu, par$sigma, par$beta, right, 1 - right,
+  list(q = q, mu = mu, right = right, left = left,
+       value = .C(C_drel_pdist, q, n, mu, par$sigma, par$beta, right, left,
                   out = double(n), NAOK = TRUE)$out)
 }
 
@@ -80,7 +84,13 @@ dtpgn <- function(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE) {
   out <- evaluate_law(args, line_valid(args), function(x, par) {
     par$beta <- cap_shape(par$beta)
     d <- line_density(x, par)
-    if (!log) return(d)
+    if (!log) {
+      # Below the smallest normal double the product of the peak and an
+      # underflowing kernel loses digits, or all of them: exp of the log.
+      tiny <- which(d < .Machine$double.xmin)
+      if (length(tiny)) d[tiny] <- exp(line_log_density(x[tiny], par))
+      return(d)
+    }
     ld <- log(d)
     # Also where a subnormal scale makes the peak overflow.
     small <- which(!(d >= .Machine$double.xmin) | d == Inf)

@@ -104,3 +104,15 @@ test_that("transforms outside their shapes give NaN with a warning", {
   # Within the shapes, tiny ones spread the law to infinity on the line.
   expect_equal(tpgn_cf(1, beta = 1e-10), 0 + 0i)
 })
+
+test_that("the line law keeps tiny weights and subnormal densities", {
+  # Tails that must add to one although the upper one is formed mirrored.
+  lower <- ptpgn(1e17, 4.5, 58.9, 1e-16, 6.1)
+  upper <- ptpgn(1e17, 4.5, 58.9, 1e-16, 6.1, lower.tail = FALSE)
+  expect_equal(lower + upper, 1, tolerance = 1e-15)
+  # A density below the smallest normal double is the exp of its log.
+  x <- c(0.429, 0.43)
+  d <- dtpgn(x, 0, 0.008, 0.5, 2)
+  expect_equal(d, exp(dtpgn(x, 0, 0.008, 0.5, 2, log = TRUE)), tolerance = 1e-12)
+  expect_true(all(d > 0 & d < .Machine$double.xmin))
+})
