@@ -59,7 +59,9 @@ max_flat_top_turns <- 250
 
 flat_top_too_wide <- function(sigma, p, beta) {
   walked_turns <- function(rate) {
-    sharp <- two_pi * beta * rate > 0.35
+    # beta * rate first: a rate that underflows to 0 times the largest
+    # shape must stay 0, not become 2 pi beta = Inf times 0.
+    sharp <- two_pi * (beta * rate) > 0.35
     ifelse(sharp, 1 / (two_pi * rate), 0)
   }
   beta > 8 & pmax(walked_turns(p / sigma), walked_turns((1 - p) / sigma)) >

@@ -87,8 +87,9 @@ wtpgn_moments <- function(k = 1:2, mu = 0, sigma = 1, p = 0.5, beta = 2, tol = 1
 # and the skewness and kurtosis of the second moment about the mean
 # direction, scaled by powers of the circular variance.
 circular_summary <- function(rho1, rho2) {
-  R1 <- Mod(rho1)
-  R2 <- Mod(rho2)
+  # Rounding can lift the resultant length of a point-like law above 1.
+  R1 <- min(Mod(rho1), 1)
+  R2 <- min(Mod(rho2), 1)
   m1 <- Arg(rho1) %% (2 * pi)
   m2 <- Arg(rho2)
   V <- 1 - R1
@@ -119,7 +120,10 @@ wtpgn_decay <- function(sigma = 1, p = 0.5, beta = 2) {
     args$sigma > 0 & args$p > 0 & args$p < 1 & args$beta > 0
   missing <- is.na(args$sigma) | is.na(args$p) | is.na(args$beta)
   if (any(!ok & !missing)) warning(simpleWarning("NaNs produced", call))
-  out[missing, ] <- NA
+  if (any(missing)) {
+    idx <- which(missing)
+    out[idx, ] <- missing_value(lapply(args, `[`, idx))
+  }
   for (i in which(ok)) {
     out[i, ] <- .C(C_drel_decay, args$sigma[i], args$beta[i], args$p[i],
                    out = double(2), NAOK = TRUE)$out

@@ -77,6 +77,15 @@ lower_arc <- function(t, law, tail_from) {
 # instead so that the arc starts at 0, at the price of one native call per
 # arc, as each arc needs its own location.
 upper_arc <- function(t, law, tail_from) {
+  # An arc start below half a spacing of doubles at 2 pi leaves 2 pi - t at
+  # 2 pi: the arc is the turn without [0, t], which the lower arc gives.
+  whole <- t > 0 & two_pi - t == two_pi
+  if (any(whole)) {
+    out <- numeric(length(t))
+    out[whole] <- 1 - lower_arc(t[whole], law, tail_from)
+    if (any(!whole)) out[!whole] <- upper_arc(t[!whole], law, tail_from)
+    return(out)
+  }
   if (reflection_exact(law)) {
     return(native_cdf(two_pi - t, -law$mu, law$sigma, law$beta, 1 - law$p, tail_from))
   }
@@ -130,7 +139,7 @@ arc_log_probability <- function(a, b, law) {
 arc_probability <- function(t, law, lower.tail, log.p, tail_from) {
   if (law$beta < uniform_shape) {
     if (lower.tail) return(if (log.p) log(t / two_pi) else t / two_pi)
-    return(if (log.p) log1p(-t / two_pi) else (two_pi - t) / two_pi)
+    return(if (log.p) log((two_pi - t) / two_pi) else (two_pi - t) / two_pi)
   }
   tail <- if (lower.tail) lower_arc else upper_arc
   other <- if (lower.tail) upper_arc else lower_arc

@@ -116,3 +116,18 @@ test_that("the line law keeps tiny weights and subnormal densities", {
   expect_equal(d, exp(dtpgn(x, 0, 0.008, 0.5, 2, log = TRUE)), tolerance = 1e-12)
   expect_true(all(d > 0 & d < .Machine$double.xmin))
 })
+
+test_that("edge cases met by hostile calls", {
+  big <- .Machine$double.xmax
+  # A rate that underflows against the largest shape is no sharp edge.
+  expect_warning(v <- dwtpgn(4.15, 5.13, big, 1e-300, big), "NaNs produced")
+  expect_true(is.nan(v))
+  # An upper arc from below half a spacing of doubles at 2 pi.
+  expect_equal(pwtpgn(2.2e-308, 0, 1e-310, 0.589, 1e17, lower.tail = FALSE), 0.589)
+  expect_true(is.nan(wtpgn_decay(NaN, 0.8, 2)[["kappa"]]))
+  expect_true(is.na(wtpgn_decay(NA, 0.8, 2)[["kappa"]]) &&
+                !is.nan(wtpgn_decay(NA, 0.8, 2)[["kappa"]]))
+  s <- wtpgn_moments(1:2, 1e-8, 2.2e-308, 0.27, 0.21)$summary
+  expect_identical(s[["mean_resultant_length"]], 1)
+  expect_identical(s[["circular_sd"]], 0)
+})
