@@ -15,7 +15,7 @@ SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') src/Makevars
 RFILES  := $(wildcard R/*.R) DESCRIPTION NAMESPACE $(wildcard man/*.Rd)
 STAMP   := $(RLIB)/pelorn/DESCRIPTION
 
-.PHONY: all install deps demo test test-r test-native bench check clean
+.PHONY: all install deps demo test test-r test-native bench check clean valgrind fuzz test-fuzz
 
 all: install
 
@@ -54,8 +54,24 @@ test-native:
 	cmake --build $(BUILD)/native-sanitize -j $(JOBS)
 	cd $(BUILD)/native-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure
 
+# Hostile arguments for every registered routine and exported function, each
+# call in a child process under a time limit, the outcomes checked against
+# the law's invariants; every finding is listed in the file given as --out.
+# test-fuzz is a short seeded run of the same.
+fuzz: install
+	$(RSCRIPT) tests/fuzz/run.R --seed=1 --calls=100000 --out=$(BUILD)/fuzz/findings.tsv
+
+test-fuzz: install
+	$(RSCRIPT) tests/fuzz/run.R --seed=1 --calls=2000 --out=$(BUILD)/fuzz/test-findings.tsv
+
 bench: install deps
 	bench/run $(BUILD)/bench
+
+# The R tests and a set of fits under valgrind's memcheck, as the strictest
+# package checks run them; fails on any error or leak from the package's
+# library. Installs valgrind from Debian when it is missing.
+valgrind: install deps
+	R="$(R)" RSCRIPT="$(RSCRIPT)" JOBS=$(JOBS) bash tests/valgrind/run.sh $(BUILD)/valgrind
 
 check: deps
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check

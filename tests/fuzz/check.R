@@ -1,0 +1,937 @@
+# Invariants of the outcome of one fuzz call. check_record() returns the
+# problems found, each "kind: detail"; the kind groups findings in the
+# report. The outcome holds the value, the error (NULL when none) and the
+# warnings signalled, each with the name of the function that signalled it.
+#
+# Tolerances. The library aims at about 1e-14 absolute in probabilities and
+# relative in densities; the checks allow 1e-12 (or 1e-10 where a second
+# evaluation or a reference sum adds its own rounding), a hundredfold
+# margin, so that only a wrong branch, a wrong number of copies or lost
+# precision shows, never the last few bits.
+
+prob_tol <- 1e-12
+log_tol <- 1e-12
+reference_tol <- 1e-10
+
+# R errors that come from inside the package's code rather than from a
+# check of the arguments: the argument reached code that did not expect it.
+internal_error <- paste(c(
+  "missing value where TRUE/FALSE needed", "argument is of length zero",
+  "argument is not interpretable as logical", "non-numeric argument",
+  "subscript out of bounds", "invalid 'times' argument", "the condition has length",
+  "is not subsettable", "invalid argument to unary operator", "replacement has",
+  "arguments imply differing number", "cannot coerce", "non-conformable",
+  "invalid 'length.out'", "NAs are not allowed", "invalid 'type'", "over-run",
+  "under-run", "NA/NaN argument", "attempt to apply non-function", "object '.*' not found",
+  "could not find function", "invalid format", "incorrect number of dimensions"
+), collapse = "|")
+
+problem <- function(kind, ...) paste0(kind, ": ", ...)
+
+fmt <- function(v) paste(format(v, digits = 17), collapse = ", ")
+
+# Positions where `.ok` fails, described by the first few, with the values
+# that show why. The formals start with a dot so that no name of a shown
+# value (p, k, ...) matches one of them partially.
+where_fails <- function(.ok, ...) {
+  bad <- which(!.ok)
+  if (!length(bad)) return(NULL)
+  first <- head(bad, 3L)
+  cols <- list(...)
+  shown <- vapply(first, function(i) {
+    paste0("[", i, "] ", paste(names(cols), vapply(cols, function(v) {
+      format(v[[if (length(v) == 1L) 1L else i]], digits = 17)
+    }, ""), sep = " = ", collapse = ", "))
+  }, "")
+  paste0(length(bad), " of ", length(.ok), " values; ", paste(shown, collapse = "; "))
+}
+
+add_if <- function(.found, .kind, .ok, ...) {
+  detail <- where_fails(.ok, ...)
+  if (is.null(detail)) .found else c(.found, problem(.kind, detail))
+}
+
+own_warning <- function(outcome, target, text) {
+  any(vapply(outcome$warnings, function(w) w$from == target && grepl(text, w$message, fixed = TRUE),
+             NA))
+}
+
+# Evaluates the record's call with some arguments changed, for a second
+# form of the same answer; NULL when it fails.
+again <- function(rec, env, ...) {
+  cl <- rec$call
+  changes <- list(...)
+  for (n in names(changes)) cl[[n]] <- changes[[n]]
+  tryCatch(suppressWarnings(eval(cl, env)), error = function(e) NULL)
+}
+
+# The defaults of the functions, for arguments a call leaves out.
+defaults <- list(mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE, lower.tail = TRUE,
+                 log.p = FALSE, from = 0, tail_from = 64L, tol = 1e-14, method = "contour")
+
+with_defaults <- function(args) {
+  for (n in names(defaults)) if (is.null(args[[n]])) args[[n]] <- defaults[[n]]
+  args
+}
+
+# The named arguments recycled to a common length, as the d/p/q functions
+# recycle them.
+recycled <- function(args, names) {
+  v <- args[names]
+  lens <- lengths(v)
+  n <- if (any(lens == 0L)) 0L else max(lens)
+  lapply(v, function(a) rep_len(as.vector(unclass(a)), n))
+}
+
+any_missing <- function(cols) Reduce(`|`, lapply(cols, is.na))
+any_na <- function(cols) Reduce(`|`, lapply(cols, function(v) is.na(v) & !is.nan(v)))
+
+# Upper bound of the log-density of the law on the line, at its location:
+# log(p (1 - p) / (sigma Gamma(1 + 1/beta))). The wrapped density exceeds
+# the largest double only where this does, give or take the copies; a
+# density of Inf is the correctly rounded answer there and nowhere else.
+log_peak <- function(sigma, p, beta) log(p) + log1p(-p) - log(sigma) - lgamma(1 + 1 / beta)
+overflows <- function(sigma, p, beta) log_peak(sigma, p, beta) > log(xmax) - log(4)
+
+# ---- outcome shapes shared by the R functions ---------------------------------
+
+check_error <- function(rec, err, expected_ok) {
+  msg <- conditionMessage(err)
+  if (!nzchar(trimws(msg))) return(problem("error without message", "an empty message"))
+  if (grepl(internal_error, msg)) return(problem("unclear error", msg))
+  if (!expected_ok) return(problem("error for well-typed arguments", msg))
+  character()
+}
+
+# A warning whose call is not one of the package's functions came from base
+# R inside the package's code: an edge that the code did not handle.
+leaked_warnings <- function(rec, outcome) {
+  from <- vapply(outcome$warnings, `[[`, "", "from")
+  own <- from %in% c(getNamespaceExports("pelorn"), "")
+  if (all(own)) return(character())
+  w <- outcome$warnings[!own][[1L]]
+  problem("warning from inside the package", w$from, "(): ", w$message)
+}
+
+# NA where an argument is NA, NaN where one is NaN and none NA; NaN
+# elsewhere only with the function's own warning.
+check_missing <- function(rec, outcome, value, cols, nan_ok = FALSE) {
+  out <- character()
+  if (!length(value)) return(out)
+  miss <- any_missing(cols)
+  na <- any_na(cols)
+  v <- if (is.complex(value)) Re(value) else value
+  out <- add_if(out, "missing value not propagated",
+                !miss | (na & is.na(v) & !is.nan(v)) | (!na & is.nan(v)),
+                value = value)
+  if (any(is.nan(v) & !miss & !nan_ok) && !own_warning(outcome, rec$target, "NaNs produced")) {
+    out <- add_if(out, "NaN without warning", !(is.nan(v) & !miss & !nan_ok), value = value)
+  }
+  out
+}
+
+# Positions whose values the invariants apply to: no argument missing, the
+# law in its domain, every condition in `...` met, and not a NaN that the
+# function announced with its warning (outside the domain it states, which
+# may be narrower than the law's).
+checked <- function(rec, outcome, cols, value, ...) {
+  mu <- if (is.null(cols$mu)) 0 else cols$mu
+  ok <- !any_missing(cols) & in_domain(mu, cols$sigma, cols$p, cols$beta)
+  for (condition in list(...)) ok <- ok & condition
+  v <- if (is.complex(value)) Re(value) else value
+  if (own_warning(outcome, rec$target, "NaNs produced")) ok <- ok & !is.nan(v)
+  ok
+}
+
+expect_length <- function(value, n) {
+  if (length(value) != n) problem("wrong length", length(value), " values for ", n) else character()
+}
+
+# ---- the law on the line and the wrapped law ----------------------------------
+
+# The plain and log forms of a density: equal logs where the plain form is a
+# normal double, and consistent where it underflows or overflows.
+compare_log_density <- function(out, d, ld, ok) {
+  normal <- ok & !is.na(d) & d >= xmin & d < Inf
+  tol <- log_tol * pmax(1, abs(ld))
+  out <- add_if(out, "log density differs from log of density",
+                !normal | abs(ld - log(d)) <= tol, density = d, log_density = ld)
+  out <- add_if(out, "log density inconsistent with an underflowed density",
+                !(ok & !is.na(d) & d == 0) | ld < log(xmin) - 36, density = d, log_density = ld)
+  add_if(out, "log density inconsistent with an overflowed density",
+         !(ok & !is.na(d) & d == Inf) | ld > log(xmax), density = d, log_density = ld)
+}
+
+check_density <- function(rec, outcome, env, args, wrapped) {
+  a <- with_defaults(args)
+  cols <- recycled(a, c("x", "mu", "sigma", "p", "beta"))
+  value <- outcome$value
+  out <- c(expect_length(value, length(cols$x)), check_missing(rec, outcome, value, cols))
+  if (length(out) || !length(value)) return(out)
+  ok <- checked(rec, outcome, cols, value, !wrapped | is.finite(cols$x))
+  big <- overflows(cols$sigma, cols$p, cols$beta)
+  plain <- if (a$log) again(rec, env, log = FALSE) else value
+  logd <- if (a$log) value else again(rec, env, log = TRUE)
+  if (is.null(plain) || is.null(logd)) return(problem("second form failed", "log = ", !a$log))
+  out <- add_if(out, "density negative or NaN", !ok | (!is.na(plain) & plain >= 0),
+                x = cols$x, density = plain)
+  out <- add_if(out, "density infinite", !ok | plain < Inf | big,
+                x = cols$x, sigma = cols$sigma, p = cols$p, beta = cols$beta)
+  out <- add_if(out, "log density NaN or +Inf", !ok | (!is.na(logd) & (logd < Inf | big)),
+                x = cols$x, log_density = logd)
+  out <- compare_log_density(out, plain, logd, ok)
+  if (rec$variant == "dwtpgn_reference") {
+    ref <- wrapped_log_density_reference(cols$x, a$mu, a$sigma, a$p, a$beta)
+    if (!is.null(ref)) {
+      out <- add_if(out, "density differs from the sum over copies",
+                    !ok | abs(logd - ref) <= reference_tol * pmax(1, abs(ref)),
+                    x = cols$x, log_density = logd, reference = ref)
+    }
+  }
+  out
+}
+
+# log of the wrapped density summed over the copies x + 2 pi k of the law on
+# the line, in logs so that no copy underflows. The copies run until their
+# exponent exceeds that of the nearest ones by 40 (a relative change below
+# 1e-17); NULL when that needs more than 2e4 copies on a side.
+wrapped_log_density_reference <- function(x, mu, sigma, p, beta) {
+  m_min <- min(p, 1 - p)
+  E1 <- (max(p, 1 - p) * 4 * pi / sigma)^beta
+  K <- 2 + ceiling(sigma / (two_pi * m_min) * (E1 + 40)^(1 / beta))
+  if (K > 2e4) return(NULL)
+  k <- seq(-K, K)
+  log_c <- log(p) + log1p(-p) - log(sigma) - lgamma(1 + 1 / beta)
+  vapply(x, function(xx) {
+    z <- (xx %% two_pi) - (mu %% two_pi) + two_pi * k
+    l <- log_c - (ifelse(z < 0, 1 - p, p) * abs(z) / sigma)^beta
+    top <- max(l)
+    top + log(sum(exp(l - top)))
+  }, 0)
+}
+
+# Probability of the arc [0, t] summed over the copies of the law on the
+# line: each piece from the tails of the closed form with pgamma, the tail
+# beyond a piece taken on its own side so that no difference of numbers
+# near 1 is formed. NULL when more than 2e4 copies are needed.
+wrapped_cdf_reference <- function(t, mu, sigma, p, beta) {
+  m_min <- min(p, 1 - p)
+  K <- 2 + ceiling(sigma / (two_pi * m_min) * (45 + (4 * pi / sigma)^beta)^(1 / beta))
+  if (K > 2e4) return(NULL)
+  centre <- mu %% two_pi
+  left_tail <- function(z) p * pgamma(((1 - p) * (-z) / sigma)^beta, 1 / beta, lower.tail = FALSE)
+  right_tail <- function(z) (1 - p) * pgamma((p * z / sigma)^beta, 1 / beta, lower.tail = FALSE)
+  vapply(t, function(tt) {
+    a <- two_pi * seq(-K, K) - centre
+    b <- a + tt
+    piece <- ifelse(b <= 0, left_tail(pmin(b, 0)) - left_tail(pmin(a, 0)),
+                    ifelse(a >= 0, right_tail(pmax(a, 0)) - right_tail(pmax(b, 0)),
+                           1 - left_tail(pmin(a, 0)) - right_tail(pmax(b, 0))))
+    sum(piece)
+  }, 0)
+}
+
+# Positions of q on the turn that starts at `from`, as the function reads
+# them, for the checks of the ends of the turn.
+check_probability <- function(rec, outcome, env, args, wrapped) {
+  a <- with_defaults(args)
+  names <- c("q", "mu", "sigma", "p", "beta", if (wrapped) "from")
+  cols <- recycled(a, names)
+  value <- outcome$value
+  out <- c(expect_length(value, length(cols$q)), check_missing(rec, outcome, value, cols))
+  if (length(out) || !length(value)) return(out)
+  ok <- checked(rec, outcome, cols, value,
+                if (wrapped) is.finite(cols$q) & is.finite(cols$from) else TRUE)
+  if (a$log.p) {
+    out <- add_if(out, "log probability NaN or above 0", !ok | (!is.na(value) & value <= 0),
+                  q = cols$q, value = value)
+  } else {
+    out <- add_if(out, "probability NaN or outside [0, 1]",
+                  !ok | (!is.na(value) & value >= 0 & value <= 1), q = cols$q, value = value)
+  }
+  this <- if (a$log.p) again(rec, env, log.p = FALSE) else value
+  this_log <- if (a$log.p) value else again(rec, env, log.p = TRUE)
+  other <- again(rec, env, lower.tail = !a$lower.tail, log.p = FALSE)
+  if (is.null(this) || is.null(this_log) || is.null(other)) {
+    return(c(out, problem("second form failed", "lower.tail or log.p changed")))
+  }
+  out <- add_if(out, "lower and upper tails do not add to 1",
+                !ok | abs(this + other - 1) <= prob_tol,
+                q = cols$q, tail = this, other_tail = other)
+  normal <- ok & !is.na(this) & this >= 1e-300
+  out <- add_if(out, "log probability differs from log of probability",
+                !normal | abs(this_log - log(this)) <= log_tol * pmax(1, abs(this_log)),
+                q = cols$q, probability = this, log_probability = this_log)
+  out <- add_if(out, "log probability inconsistent with an underflowed probability",
+                !(ok & !is.na(this) & this == 0) | this_log < log(xmin) - 36,
+                q = cols$q, log_probability = this_log)
+  out <- switch(rec$variant,
+                ptpgn_grid = , pwtpgn_grid = check_grid(out, a, ok, this, wrapped),
+                pwtpgn_integral = if (all(ok)) check_integral(out, a, this) else out,
+                pwtpgn_reference = {
+                  ref <- wrapped_cdf_reference(cols$q, a$mu, a$sigma, a$p, a$beta)
+                  if (is.null(ref)) out else {
+                    add_if(out, "probability differs from the sum over copies",
+                           !ok | abs(this - ref) <= reference_tol, q = cols$q, value = this,
+                           reference = ref)
+                  }
+                },
+                out)
+  out
+}
+
+# A distribution function on a sorted grid is monotone, allowing four ulp;
+# on the wrapped law it starts the turn at 0 and ends it at 1.
+check_grid <- function(out, a, ok, v, wrapped) {
+  if (!all(ok)) return(out)
+  step <- if (a$lower.tail) diff(v) else -diff(v)
+  slack <- 4 * eps * pmax(abs(v[-1L]), abs(v[-length(v)]))
+  out <- add_if(out, "distribution function not monotone", step >= -slack,
+                q = a$q[-1L], step = step)
+  if (!wrapped) return(out)
+  first <- if (a$lower.tail) 0 else 1
+  last <- 1 - first
+  out <- add_if(out, "arc probability wrong at the start of the turn", v[1L] == first,
+                q = a$q[1L], value = v[1L])
+  add_if(out, "arc probability wrong at the end of the turn",
+         abs(v[length(v)] - last) <= prob_tol, q = a$q[length(v)], value = v[length(v)])
+}
+
+# The arc's probability against the integral of the density over it, split
+# at every copy of the location (a kink, or a cusp for beta <= 1). The
+# tolerance is integrate()'s: it is asked for 1e-10 relative and its error
+# estimate is added.
+check_integral <- function(out, a, value) {
+  if (!in_domain(a$mu, a$sigma, a$p, a$beta)) return(out)
+  lo <- a$from
+  hi <- a$q
+  f <- function(x) dwtpgn(x, a$mu, a$sigma, a$p, a$beta, tail_from = a$tail_from)
+  copies <- function(at) {
+    at + two_pi * seq(ceiling((lo - at) / two_pi), floor((hi - at) / two_pi))
+  }
+  kinks <- copies(a$mu)
+  # A large shape makes the kernel a box whose edges are near jumps.
+  if (a$beta >= 20) {
+    edges <- c(a$mu + a$sigma / a$p, a$mu - a$sigma / (1 - a$p))
+    if (all(abs(edges - a$mu) < 100 * two_pi)) kinks <- c(kinks, copies(edges[1L]), copies(edges[2L]))
+  }
+  cuts <- sort(unique(c(lo, kinks[kinks > lo & kinks < hi], hi)))
+  total <- 0
+  err <- 0
+  for (i in seq_len(length(cuts) - 1L)) {
+    r <- tryCatch(integrate(f, cuts[i], cuts[i + 1L], rel.tol = 1e-10, subdivisions = 2000L),
+                  error = function(e) NULL)
+    if (is.null(r)) return(out)
+    total <- total + r$value
+    err <- err + r$abs.error
+  }
+  tol <- 1e-8 + 10 * err
+  add_if(out, "arc probability differs from the integral of the density",
+         abs(value - total) <= tol, value = value, integral = total, tolerance = tol)
+}
+
+check_quantile <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  cols <- recycled(a, c("prob", "mu", "sigma", "p", "beta", "from"))
+  value <- outcome$value
+  out <- c(expect_length(value, length(cols$prob)), check_missing(rec, outcome, value, cols))
+  if (length(out) || !length(value)) return(out)
+  u <- cols$prob
+  in_range <- if (a$log.p) u <= 0 else u >= 0 & u <= 1
+  ok <- checked(rec, outcome, cols, value, is.finite(cols$from) & in_range)
+  slack <- 8 * eps * pmax(abs(cols$from), two_pi)
+  out <- add_if(out, "quantile NaN or outside the turn",
+                !ok | (!is.na(value) & value >= cols$from - slack &
+                         value <= cols$from + two_pi + slack),
+                prob = u, from = cols$from, quantile = value)
+  if (length(out) || !any(ok)) return(out)
+  # The tail whose probability the quantile was asked for, as the function
+  # picks it: the smaller one when the probability is given in logs.
+  if (a$log.p) {
+    near_one <- u > -log(2)
+    target <- ifelse(near_one, -expm1(u), exp(u))
+    lower <- xor(a$lower.tail, near_one)
+  } else {
+    target <- u
+    lower <- rep_len(a$lower.tail, length(u))
+  }
+  # The probability at a few ulp on either side of the quantile brackets the
+  # target: the quantile is exact to the resolution of doubles near it, and
+  # a law that rises by more than the tolerance within that resolution
+  # still passes. The bracket is taken on the arc from `from`, under the
+  # law turned so that the arc starts at 0, as the function computes it:
+  # from + 2 pi itself may not be a double.
+  q <- value
+  t <- q - cols$from
+  delta <- 4 * eps * pmax(abs(q), abs(cols$from), 1e-300 / eps)
+  below <- pmax(t - delta, 0)
+  above <- pmin(t + delta, two_pi)
+  at <- function(x, lower.tail) {
+    tryCatch(suppressWarnings(pwtpgn(x, cols$mu - cols$from, cols$sigma, cols$p, cols$beta,
+                                     lower.tail = lower.tail, tail_from = a$tail_from)),
+             error = function(e) rep(NaN, length(x)))
+  }
+  lo_l <- at(below, TRUE)
+  hi_l <- at(above, TRUE)
+  lo_u <- at(above, FALSE)
+  hi_u <- at(below, FALSE)
+  from <- ifelse(lower, lo_l, lo_u)
+  to <- ifelse(lower, hi_l, hi_u)
+  # 1e-12 relative, for the small tails kept to full relative precision,
+  # and 1e-13 absolute, ten times the library's aim near 1/2.
+  tol <- prob_tol * target + 1e-13
+  out <- add_if(out, "quantile does not invert the distribution function",
+                !ok | (!is.na(from) & !is.na(to) & from - tol <= target & target <= to + tol),
+                prob = u, quantile = q, tail_probability = target,
+                probability_below = from, probability_above = to)
+  # Monotone in the probability when the law is the same for all.
+  if (all(lengths(a[c("mu", "sigma", "p", "beta", "from")]) == 1L) && sum(ok) >= 2L) {
+    o <- order(u[ok])
+    qs <- q[ok][o]
+    step <- if (a$lower.tail) diff(qs) else -diff(qs)
+    out <- add_if(out, "quantile not monotone in the probability",
+                  step >= -4 * eps * pmax(abs(qs[-1L]), 1), prob = u[ok][o][-1L], step = step)
+  }
+  out
+}
+
+check_random <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  value <- outcome$value
+  n <- a$n
+  count <- if (length(n) > 1L) length(n) else floor(n)
+  out <- expect_length(value, count)
+  if (length(out) || !length(value)) return(out)
+  cols <- lapply(a[c("mu", "sigma", "p", "beta")], rep_len, count)
+  out <- c(out, check_missing(rec, outcome, value, cols))
+  ok <- checked(rec, outcome, cols, value)
+  out <- add_if(out, "draw NaN or outside [0, 2 pi)",
+                !ok | (!is.na(value) & value >= 0 & value < two_pi), draw = value)
+  scalar <- all(lengths(a[c("mu", "sigma", "p", "beta")]) == 1L)
+  # Kolmogorov-Smirnov against the distribution function, at a level of
+  # about 1e-6 so that a seeded run of many calls raises no false alarm. A
+  # location beyond 1e8 leaves too few bits for the draws' offsets.
+  if (length(out) == 0L && scalar && all(ok) && count >= 1000 && count <= 5000 &&
+      ordinary_law(a$mu, a$sigma, a$p, a$beta) && abs(a$mu) <= 1e8) {
+    x <- sort(value)
+    F <- pwtpgn(x, a$mu, a$sigma, a$p, a$beta)
+    D <- max(pmax(seq_len(count) / count - F, F - (seq_len(count) - 1) / count))
+    if (sqrt(count) * D > 2.7) {
+      out <- c(out, problem("draws do not follow the distribution function",
+                            "Kolmogorov-Smirnov sqrt(n) D = ", signif(sqrt(count) * D, 4)))
+    }
+  }
+  out
+}
+
+check_loglik <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  value <- outcome$value
+  out <- expect_length(value, 1L)
+  if (length(out)) return(out)
+  grouped <- !is.null(a$bin_width)
+  pars <- a[c("mu", "sigma", "p", "beta")]
+  missing <- anyNA(unlist(pars)) || (!grouped && anyNA(a$x))
+  ok <- !missing && in_domain(a$mu, a$sigma, a$p, a$beta) && (grouped || all(is.finite(a$x)))
+  if (is.nan(value) && !missing && !own_warning(outcome, rec$target, "NaNs produced")) {
+    out <- c(out, problem("NaN without warning", "log-likelihood NaN"))
+  }
+  # A NaN with the warning is the answer outside the stated domain.
+  if (!ok || is.nan(value)) return(out)
+  if (value == Inf) return(c(out, problem("log-likelihood +Inf", "value Inf")))
+  if (grouped) {
+    ref <- grouped_loglik_reference(a)
+    if (value > prob_tol * length(a$x)) {
+      out <- c(out, problem("grouped log-likelihood above 0", fmt(value)))
+    }
+  } else {
+    ref <- sum(dwtpgn(a$x, a$mu, a$sigma, a$p, a$beta, log = TRUE, tail_from = a$tail_from))
+  }
+  if (!is.null(ref) && !isTRUE(all.equal(value, ref, tolerance = reference_tol)) &&
+      !identical(value, ref)) {
+    out <- c(out, problem(if (grouped) "grouped log-likelihood differs from its bins"
+                          else "log-likelihood differs from the sum of log densities",
+                          fmt(value), " against ", fmt(ref)))
+  }
+  out
+}
+
+# The multinomial log-likelihood from the counts and the arc probabilities
+# of pwtpgn, binned as the help page states.
+grouped_loglik_reference <- function(a) {
+  w <- a$bin_width
+  m <- trunc(two_pi / w + 0.5)
+  # Far from 0 the origin leaves no room in a double for the bin edges, and
+  # huge angles no exact remainder of their bin index in R's %%.
+  big <- abs(a$x[is.finite(a$x)]) > 1e6
+  if (m > 1e4 || abs(a$bin_origin) > 1e3 || any(big)) return(NULL)
+  k <- floor((a$x - a$bin_origin) / w + 0.5)
+  k <- k[is.finite(k)] %% m
+  if (!length(k)) return(0)
+  counts <- table(k)
+  idx <- as.numeric(names(counts))
+  start <- a$bin_origin + idx * w - w / 2
+  P <- pwtpgn(start + w, a$mu, a$sigma, a$p, a$beta, from = start, tail_from = a$tail_from)
+  sum(as.numeric(counts) * log(P))
+}
+
+# ---- characteristic function and moments ----------------------------------------
+
+# The characteristic function in closed form where one is known: the
+# two-piece Laplace law (beta = 1) and the normal law (beta = 2, p = 1/2,
+# standard deviation sigma sqrt(2)); NULL elsewhere.
+cf_closed_form <- function(t, mu, sigma, p, beta) {
+  if (beta == 1) {
+    r <- p / sigma
+    l <- (1 - p) / sigma
+    return(exp(1i * mu * t) * (r * l / (r + l)) * (1 / (r - 1i * t) + 1 / (l + 1i * t)))
+  }
+  if (beta == 2 && p == 0.5) return(exp(1i * mu * t - sigma^2 * t^2))
+  NULL
+}
+
+check_cf <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  cols <- recycled(a, c("t", "mu", "sigma", "p", "beta"))
+  value <- outcome$value
+  # The series gives NaN without a warning where rounding would spoil the
+  # tolerance, as its help page says.
+  series <- identical(a$method, "series")
+  out <- c(expect_length(value, length(cols$t)),
+           check_missing(rec, outcome, value, cols, nan_ok = series))
+  if (length(out) || !length(value)) return(out)
+  ok <- checked(rec, outcome, cols, value, is.finite(cols$t))
+  tol <- max(a$tol, 1e-14)
+  answered <- !is.nan(Re(value)) | !series
+  out <- add_if(out, "characteristic function NaN or larger than 1 in modulus",
+                !ok | !answered | (!is.na(value) & Mod(value) <= 1 + 10 * tol),
+                t = cols$t, value = value)
+  out <- add_if(out, "characteristic function not 1 at t = 0",
+                !ok | cols$t != 0 | !answered | (!is.na(value) & abs(value - 1) <= 1e-14),
+                value = value)
+  if (all(lengths(a[c("mu", "sigma", "p", "beta")]) == 1L) &&
+      ordinary_law(a$mu, a$sigma, a$p, a$beta) && abs(a$mu) <= 10) {
+    ref <- cf_closed_form(cols$t, a$mu, a$sigma, a$p, a$beta)
+    if (!is.null(ref)) {
+      out <- add_if(out, "characteristic function differs from its closed form",
+                    !ok | !answered | abs(value - ref) <= 100 * tol * pmax(Mod(ref), 1e-3),
+                    t = cols$t, value = value, closed_form = ref)
+    }
+  }
+  out
+}
+
+valid_orders <- function(k) {
+  is.numeric(k) && length(k) >= 1L && all(is.finite(k)) && all(k == trunc(k)) &&
+    all(abs(k) <= int_max)
+}
+
+check_moments <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  m <- outcome$value
+  rho <- m$rho
+  out <- expect_length(rho, length(a$k))
+  if (length(out)) return(out)
+  tol <- max(a$tol, 1e-14)
+  out <- add_if(out, "moment NaN or larger than 1 in modulus",
+                !is.na(rho) & Mod(rho) <= 1 + 10 * tol, k = a$k, rho = rho)
+  out <- add_if(out, "moment of order 0 not 1", a$k != 0 | rho == 1, rho = rho)
+  s <- m$summary
+  if (!(is.finite(s[["mean_direction"]]) && s[["mean_direction"]] >= 0 &&
+        s[["mean_direction"]] < two_pi && s[["mean_resultant_length"]] >= 0 &&
+        s[["mean_resultant_length"]] <= 1 + 10 * tol)) {
+    out <- c(out, problem("circular summary out of range",
+                          paste(names(s), signif(s, 6), sep = " = ", collapse = ", ")))
+  }
+  if (ordinary_law(a$mu, a$sigma, a$p, a$beta) && all(abs(a$k) <= 1000)) {
+    cf <- tpgn_cf(as.double(a$k), a$mu, a$sigma, a$p, a$beta, tol = a$tol)
+    out <- add_if(out, "moment differs from the characteristic function at its order",
+                  abs(rho - cf) <= 10 * tol * pmax(Mod(cf), 1e-3), k = a$k, rho = rho, cf = cf)
+  }
+  out
+}
+
+check_decay <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  cols <- recycled(a, c("sigma", "p", "beta"))
+  value <- outcome$value
+  n <- length(cols$sigma)
+  m <- if (is.matrix(value)) value else matrix(value, ncol = 2L)
+  if (nrow(m) != n) return(problem("wrong length", nrow(m), " rows for ", n))
+  if (!n) return(character())
+  out <- check_missing(rec, outcome, m[, 1L], cols)
+  ok <- checked(rec, outcome, cols, m[, 1L])
+  out <- add_if(out, "decay constant NaN or negative", !ok | (!is.na(m[, 1L]) & m[, 1L] >= 0),
+                sigma = cols$sigma, p = cols$p, beta = cols$beta, kappa = m[, 1L])
+  out <- add_if(out, "decay exponent not beta + 1", !ok | m[, 2L] == cols$beta + 1,
+                beta = cols$beta, exponent = m[, 2L])
+  # For beta = 1, |rho_k| k^2 tends to p (1 - p) / sigma^2.
+  one <- ok & cols$beta == 1
+  ref <- cols$p * (1 - cols$p) / cols$sigma^2
+  add_if(out, "decay constant differs from p (1 - p) / sigma^2 at beta = 1",
+         !one | !is.finite(ref) | ref < xmin | abs(m[, 1L] / ref - 1) <= 1e-12,
+         sigma = cols$sigma, p = cols$p, kappa = m[, 1L], reference = ref)
+}
+
+check_info <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  r <- outcome$value
+  J <- r$information
+  out <- character()
+  if (anyNA(J)) out <- c(out, problem("information NaN", "for ", fmt(unlist(a[c("mu", "sigma", "p", "beta")]))))
+  fin <- is.finite(J) & is.finite(t(J))
+  scale <- max(abs(J[fin]), 0)
+  if (any(fin) && any(abs(J - t(J))[fin] > 1e-8 * scale)) {
+    out <- c(out, problem("information not symmetric", "largest asymmetry ",
+                          signif(max(abs(J - t(J))[fin]), 4), " of ", signif(scale, 4)))
+  }
+  d <- diag(J)
+  if (any(!is.na(d) & d < -1e-10 * scale)) {
+    out <- c(out, problem("information with a negative diagonal", fmt(d)))
+  }
+  if (any(!is.na(r$se) & r$se < 0)) out <- c(out, problem("negative standard error", fmt(r$se)))
+  out
+}
+
+check_default_threads <- function(rec, outcome, env, args) {
+  v <- outcome$value
+  if (is.numeric(v) && length(v) == 1L && is.finite(v) && v >= 1 && v == trunc(v)) {
+    return(character())
+  }
+  problem("default thread count not a whole number from 1", deparse(v))
+}
+
+# ---- fits ---------------------------------------------------------------------
+
+# One estimate: finite and in range, or failed with the fit's warning. An
+# estimate inside the law's domain must have the log-likelihood reported.
+check_estimate <- function(out, rec, outcome, est, loglik, x, a, bounds = NULL, held = NULL,
+                           rate_bound = FALSE) {
+  if (!all(is.finite(est)) || !is.finite(loglik)) {
+    if (!own_warning(outcome, rec$target, "log-likelihood")) {
+      out <- c(out, problem("non-finite estimate without warning", fmt(c(est, loglik))))
+    }
+    return(out)
+  }
+  mu <- est[[1L]]; sigma <- est[[2L]]; p <- est[[3L]]; beta <- est[[4L]]
+  good <- mu >= 0 && mu < two_pi && sigma >= 0 && p >= 0 && p <= 1 && beta > 0
+  if (!good) out <- c(out, problem("estimate out of range", fmt(est)))
+  if (!is.null(held) && beta != held && abs(beta / held - 1) > 1e-12) {
+    out <- c(out, problem("held shape not kept", fmt(c(beta, held))))
+  }
+  if (!is.null(bounds) && (beta < bounds[1L] * (1 - 1e-12) || beta > bounds[2L] * (1 + 1e-12))) {
+    out <- c(out, problem("shape outside its search bounds", fmt(c(beta, bounds))))
+  }
+  if (!in_domain(mu, sigma, p, beta)) {
+    if (!rate_bound) {
+      out <- c(out, problem("estimate outside the domain without a rate at its bound", fmt(est)))
+    }
+    return(out)
+  }
+  # A log-rate at its bound is a spike narrower than the rounding of the
+  # angles, where the log-likelihood depends on how each angle was reduced.
+  if (rate_bound) return(out)
+  ref <- tryCatch(suppressWarnings(
+    wtpgn_loglik(x, mu, sigma, p, beta, tail_from = a$tail_from, bin_width = a$bin_width,
+                 bin_origin = if (is.null(a$bin_origin)) 0 else a$bin_origin)),
+    error = function(e) NaN)
+  if (!isTRUE(all.equal(loglik, ref, tolerance = 1e-8)) && !identical(loglik, ref)) {
+    out <- c(out, problem("fit's log-likelihood differs from wtpgn_loglik at its estimate",
+                          fmt(loglik), " against ", fmt(ref)))
+  }
+  out
+}
+
+# The arguments of a fit as given, with the default that the checks need.
+fit_arguments <- function(args) {
+  if (is.null(args$tail_from)) args$tail_from <- 64L
+  args
+}
+
+check_fit <- function(rec, outcome, env, args) {
+  fit <- outcome$value
+  if (!inherits(fit, "wtpgn_fit")) return(problem("not a fit", class(fit)[1L]))
+  a <- fit_arguments(args)
+  out <- check_estimate(character(), rec, outcome, fit$estimate, fit$loglik, fit$data, a,
+                        bounds = if (is.null(a$beta)) fit$beta_bounds, held = a$beta,
+                        rate_bound = isTRUE(fit$at_bound[["rate"]]))
+  shown <- tryCatch({
+    utils::capture.output(print(fit), print(summary(fit)))
+    NULL
+  }, error = function(e) conditionMessage(e))
+  if (!is.null(shown)) out <- c(out, problem("summary of a fit failed", shown))
+  out
+}
+
+check_profile <- function(rec, outcome, env, args) {
+  prof <- outcome$value
+  a <- fit_arguments(args)
+  out <- expect_length(prof$beta, length(a$beta))
+  if (length(out)) return(out)
+  x <- a$x[!is.na(a$x)]
+  for (i in seq_len(nrow(prof))) {
+    out <- check_estimate(out, rec, outcome, c(prof$mu[i], prof$sigma[i], prof$p[i], prof$beta[i]),
+                          prof$loglik[i], x, a, rate_bound = isTRUE(prof$rate_at_bound[i]))
+  }
+  unique(out)
+}
+
+check_fit_batch <- function(rec, outcome, env, args) {
+  b <- outcome$value
+  a <- fit_arguments(args)
+  x <- as.matrix(a$samples)
+  est <- b$estimates
+  out <- expect_length(est$mu, ncol(x))
+  if (length(out)) return(out)
+  for (i in seq_len(nrow(est))) {
+    out <- check_estimate(out, rec, outcome, unlist(est[i, c("mu", "sigma", "p", "beta")]),
+                          est$loglik[i], x[, i], a,
+                          bounds = c(if (is.null(a$shape_min)) 0.1 else a$shape_min,
+                                     if (is.null(a$bin_width)) 20 else 50),
+                          rate_bound = isTRUE(est$rate_at_bound[i]))
+  }
+  unique(out)
+}
+
+# ---- the registered routines ------------------------------------------------------
+
+# The sentinel that unwritten() fills outputs with: a quiet NaN whose payload
+# no arithmetic on the inputs produces.
+sentinel <- readBin(as.raw(c(0x0d, 0xf0, 0xed, 0x5e, 0x00, 0x00, 0xf8, 0x7f)), "double")
+unwritten <- function(n) rep(sentinel, n)
+
+is_sentinel <- function(v) {
+  if (!length(v)) return(logical(0))
+  r <- matrix(writeBin(as.double(v), raw()), nrow = 8L)
+  colSums(r == as.raw(c(0x0d, 0xf0, 0xed, 0x5e, 0x00, 0x00, 0xf8, 0x7f))) == 8L
+}
+
+# Which arguments of each routine are outputs, and where the law's
+# parameters sit among the inputs (after the routine itself).
+raw_layout <- list(
+  drel_density = list(out = "out", law = c(mu = 3, sigma = 4, beta = 5, p = 6)),
+  drel_pdist = list(out = "out", law = c(mu = 3, sigma = 4, beta = 5, p = 6)),
+  drel_cf = list(out = c("re", "im"), law = c(mu = 3, sigma = 4, beta = 5, p = 6)),
+  drel_trigmom = list(out = c("re", "im"), law = c(mu = 2, sigma = 3, beta = 4, p = 5)),
+  drel_decay = list(out = "out", law = c(sigma = 1, beta = 2, p = 3)),
+  drel_wdensity = list(out = "out", law = c(mu = 3, sigma = 4, beta = 5, p = 6)),
+  drel_nll = list(out = "out", law = c(mu = 3, sigma = 4, beta = 5, p = 6)),
+  drel_wcdf = list(out = "out", law = c(mu = 3, sigma = 4, beta = 5, p = 6)),
+  drel_wquant = list(out = "out", law = c(mu = 3, sigma = 4, beta = 5, p = 6)),
+  drel_grouped_ll = list(out = "result", law = c(mu = 5, sigma = 6, beta = 7, p = 8)),
+  drel_info = list(out = c("info", "cov", "se"), law = NULL),
+  drel_fit = list(out = "result", law = NULL),
+  drel_profile = list(out = "results", law = NULL),
+  drel_fit_batch = list(out = c("results", "summary"), law = NULL)
+)
+
+check_raw <- function(rec, outcome, env, args) {
+  if (!is.null(outcome$error)) {
+    return(problem("routine call failed", conditionMessage(outcome$error)))
+  }
+  res <- outcome$value
+  layout <- raw_layout[[rec$target]]
+  out <- character()
+  for (o in layout$out) {
+    miss <- is_sentinel(res[[o]])
+    if (any(miss)) {
+      out <- c(out, problem("output not written", sum(miss), " of ", length(miss),
+                            " elements of '", o, "', first at ", which(miss)[1L]))
+    }
+  }
+  if (length(out)) return(out)
+  inputs <- args[-1L]
+  law <- if (is.null(layout$law)) NULL else lapply(layout$law, function(i) inputs[[i]])
+  if (rec$target == "drel_info") {
+    law <- as.list(setNames(inputs[[1L]], c("mu", "sigma", "p", "beta")))
+  }
+  if (!is.null(law) && is.null(law$mu)) law$mu <- 0
+  ordinary <- !is.null(law) && isTRUE(ordinary_law(law$mu, law$sigma, law$p, law$beta))
+  checker <- raw_value_checks[[rec$target]]
+  if (!is.null(checker) && (ordinary || rec$class == "fit")) {
+    out <- c(out, checker(res, inputs, law))
+  }
+  out
+}
+
+monotone_in <- function(out, kind, x, v, ok) {
+  keep <- ok & !is.na(x) & !is.na(v)
+  if (sum(keep) < 2L) return(out)
+  o <- order(x[keep])
+  vs <- v[keep][o]
+  add_if(out, kind, diff(vs) >= -4 * eps * pmax(abs(vs[-1L]), 1e-300), x = x[keep][o][-1L],
+         step = diff(vs))
+}
+
+tail_ok <- function(tail_from) !is.na(tail_from) && tail_from >= 0
+
+# Value invariants of each routine on ordinary laws.
+raw_value_checks <- list(
+  drel_density = function(res, inputs, law) {
+    if (!isTRUE(inputs[[7]] == 1 - law$p)) return(character())
+    x <- inputs[[1]]
+    add_if(character(), "density negative or not finite",
+           !is.finite(x) | (is.finite(res$out) & res$out >= 0), x = x, density = res$out)
+  },
+  drel_pdist = function(res, inputs, law) {
+    if (!isTRUE(inputs[[7]] == 1 - law$p)) return(character())
+    x <- inputs[[1]]
+    v <- res$out
+    out <- add_if(character(), "probability NaN or outside [0, 1]",
+                  is.na(x) | (!is.na(v) & v >= 0 & v <= 1), x = x, value = v)
+    monotone_in(out, "distribution function not monotone", x, v, !is.na(x))
+  },
+  drel_cf = function(res, inputs, law) {
+    tol <- inputs[[8]]
+    if (!is.finite(tol) || tol < 0) return(character())
+    t <- inputs[[1]]
+    v <- complex(real = res$re, imaginary = res$im)
+    series <- inputs[[9]] != 0
+    add_if(character(), "characteristic function NaN or larger than 1 in modulus",
+           !is.finite(t) | (series & is.nan(res$re)) |
+             (!is.na(v) & Mod(v) <= 1 + 10 * max(tol, 1e-14)), t = t, value = v)
+  },
+  drel_trigmom = function(res, inputs, law) {
+    tol <- inputs[[6]]
+    if (!is.finite(tol) || tol < 0) return(character())
+    v <- complex(real = res$re, imaginary = res$im)
+    add_if(character(), "moment NaN or larger than 1 in modulus",
+           !is.na(v) & Mod(v) <= 1 + 10 * max(tol, 1e-14), rho = v)
+  },
+  drel_decay = function(res, inputs, law) {
+    out <- add_if(character(), "decay constant negative or not finite",
+                  is.finite(res$out[1L]) && res$out[1L] >= 0, kappa = res$out[1L])
+    add_if(out, "decay exponent not beta + 1", res$out[2L] == law$beta + 1,
+           exponent = res$out[2L])
+  },
+  drel_wdensity = function(res, inputs, law) {
+    if (!tail_ok(inputs[[7]])) return(character())
+    x <- inputs[[1]]
+    v <- res$out
+    if (inputs[[8]] != 0) {
+      add_if(character(), "log density NaN or +Inf",
+             !is.finite(x) | (!is.na(v) & v < Inf), x = x, log_density = v)
+    } else {
+      add_if(character(), "density negative or not finite",
+             !is.finite(x) | (is.finite(v) & v >= 0), x = x, density = v)
+    }
+  },
+  drel_nll = function(res, inputs, law) {
+    if (!tail_ok(inputs[[7]]) || !all(is.finite(inputs[[1]]))) return(character())
+    add_if(character(), "negative log-likelihood NaN or -Inf",
+           !is.na(res$out) & res$out > -Inf, value = res$out)
+  },
+  drel_wcdf = function(res, inputs, law) {
+    if (!tail_ok(inputs[[7]])) return(character())
+    x <- inputs[[1]]
+    v <- res$out
+    out <- add_if(character(), "arc probability NaN or outside [0, 1]",
+                  is.na(x) | (!is.na(v) & v >= 0 & v <= 1 + 1e-14), x = x, value = v)
+    monotone_in(out, "arc probability not monotone", x, v, !is.na(x))
+  },
+  drel_wquant = function(res, inputs, law) {
+    if (!tail_ok(inputs[[7]])) return(character())
+    u <- inputs[[1]]
+    v <- res$out
+    out <- add_if(character(), "quantile NaN or outside [0, 2 pi]",
+                  is.na(u) | (!is.na(v) & v >= 0 & v <= two_pi), u = u, quantile = v)
+    monotone_in(out, "quantile not monotone", u, v, !is.na(u))
+  },
+  drel_grouped_ll = function(res, inputs, law) {
+    w <- inputs[[3]]
+    bins <- trunc(two_pi / w + 0.5)
+    if (!tail_ok(inputs[[9]]) || !isTRUE(w > 0 && w <= pi && bins <= 1e6) ||
+        !is.finite(inputs[[4]])) {
+      return(character())
+    }
+    add_if(character(), "grouped log-likelihood NaN or above 0",
+           !is.na(res$result) & res$result <= prob_tol * length(inputs[[1]]),
+           value = res$result)
+  },
+  drel_info = function(res, inputs, law) {
+    if (!tail_ok(inputs[[3]]) || inputs[[4]] < 2 || inputs[[5]] < 1) return(character())
+    J <- matrix(res$info, 4L)
+    free <- if (inputs[[2]] != 0) c(1L, 2L, 4L) else 1:4
+    J <- J[free, free]
+    out <- character()
+    if (anyNA(J)) out <- c(out, problem("information NaN", fmt(unlist(law))))
+    fin <- is.finite(J) & is.finite(t(J))
+    scale <- max(abs(J[fin]), 0)
+    if (any(fin) && any(abs(J - t(J))[fin] > 1e-8 * scale)) {
+      out <- c(out, problem("information not symmetric", signif(max(abs(J - t(J))[fin]), 4)))
+    }
+    out
+  },
+  drel_fit = function(res, inputs, law) raw_records(res$result),
+  drel_profile = function(res, inputs, law) raw_records(res$results),
+  drel_fit_batch = function(res, inputs, law) raw_records(res$results)
+)
+
+# The records of raw fits: all NaN (a failed fit), or flags of 0 or 1 and
+# whole counts.
+raw_records <- function(values) {
+  m <- matrix(values, nrow = 12L)
+  out <- character()
+  for (j in seq_len(ncol(m))) {
+    r <- m[, j]
+    if (all(is.nan(r))) next
+    flags <- r[c(7L, 9L, 10L)]
+    counts <- r[c(6L, 8L)]
+    if (!all(flags %in% c(0, 1))) out <- c(out, problem("fit record flag not 0 or 1", fmt(flags)))
+    if (!all(is.finite(counts) & counts >= 0 & counts == trunc(counts))) {
+      out <- c(out, problem("fit record count not a whole number", fmt(counts)))
+    }
+  }
+  unique(out)
+}
+
+# ---- dispatch --------------------------------------------------------------------
+
+r_checks <- list(
+  dtpgn = function(rec, outcome, env, args) check_density(rec, outcome, env, args, FALSE),
+  dwtpgn = function(rec, outcome, env, args) check_density(rec, outcome, env, args, TRUE),
+  ptpgn = function(rec, outcome, env, args) check_probability(rec, outcome, env, args, FALSE),
+  pwtpgn = function(rec, outcome, env, args) check_probability(rec, outcome, env, args, TRUE),
+  qwtpgn = check_quantile, rwtpgn = check_random, wtpgn_loglik = check_loglik,
+  tpgn_cf = check_cf, wtpgn_moments = check_moments, wtpgn_decay = check_decay,
+  wtpgn_info = check_info, default_threads = check_default_threads, wtpgn_fit = check_fit,
+  wtpgn_profile = check_profile, wtpgn_fit_batch = check_fit_batch
+)
+
+# Whether an R error is a sound answer to a call: always for arguments of
+# the wrong type, and for fits, which refuse what they cannot fit; for the
+# moments and the information, which refuse laws outside the domain, unless
+# the law is an ordinary one. The d/p/q/r functions answer NaN with a
+# warning for any value of the law or the points, so an error from them is
+# sound only where it names one of the call's settings (tail_from,
+# bin_width, tol, ...), which it may refuse outside their range.
+vectorised_arguments <- c("x", "q", "prob", "t", "mu", "sigma", "p", "beta", "from")
+
+error_expected <- function(rec, args, message) {
+  if (!rec$typed || rec$target %in% c("wtpgn_fit", "wtpgn_profile", "wtpgn_fit_batch")) {
+    return(TRUE)
+  }
+  settings <- setdiff(names(args), vectorised_arguments)
+  if (any(vapply(settings, function(s) grepl(paste0("'", s, "'"), message, fixed = TRUE), NA))) {
+    return(TRUE)
+  }
+  if (rec$target %in% c("wtpgn_moments", "wtpgn_info")) {
+    a <- with_defaults(args)
+    inside <- isTRUE(ordinary_law(a$mu, a$sigma, a$p, a$beta)) &&
+      (rec$target == "wtpgn_info" || valid_orders(a$k))
+    return(!inside)
+  }
+  FALSE
+}
+
+check_record <- function(rec, outcome, env) {
+  args <- lapply(as.list(rec$call)[-1L], eval, envir = env)
+  if (startsWith(rec$target, "drel_")) return(check_raw(rec, outcome, env, args))
+  out <- leaked_warnings(rec, outcome)
+  if (!is.null(outcome$error)) {
+    expected <- error_expected(rec, args, conditionMessage(outcome$error))
+    return(c(out, check_error(rec, outcome$error, expected)))
+  }
+  if (!rec$typed) return(out)
+  c(out, r_checks[[rec$target]](rec, outcome, env, args))
+}
