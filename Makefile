@@ -39,7 +39,7 @@ install: $(STAMP)
 demo: install
 	$(RSCRIPT) demo/pelorn.R $(BUILD)/demo
 
-test: test-native test-r
+test: test-native test-r test-fuzz
 
 test-r: install deps
 	$(RSCRIPT) -e 'testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = TRUE)'

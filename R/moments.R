@@ -61,7 +61,10 @@ wtpgn_moments <- function(k = 1:2, mu = 0, sigma = 1, p = 0.5, beta = 2, tol = 1
   top <- max(orders)
   # All orders up to the highest in one call when they are few; single
   # orders through the characteristic function otherwise (the same values).
-  rho_pos <- if (!transform_shape_ok(law$beta)) {
+  rho_pos <- if (law$beta < uniform_shape) {
+    # The density's uniform limit, whose moments all vanish.
+    rep(0 + 0i, length(orders))
+  } else if (!transform_shape_ok(law$beta)) {
     rep(complex(real = NaN, imaginary = NaN), length(orders))  # warned below
   } else if (top <= 2 * length(orders) + 8) {
     r <- .C(C_drel_trigmom, as.integer(top), law$mu, law$sigma, law$beta, law$p, tol,
@@ -116,8 +119,9 @@ wtpgn_decay <- function(sigma = 1, p = 0.5, beta = 2) {
   if (any(lengths(args) == 0L)) n <- 0L
   args <- lapply(args, rep_len, length.out = n)
   out <- matrix(NaN, n, 2L, dimnames = list(NULL, c("kappa", "exponent")))
+  # The constant describes the moments, so it keeps their shapes.
   ok <- is.finite(args$sigma) & is.finite(args$p) & is.finite(args$beta) &
-    args$sigma > 0 & args$p > 0 & args$p < 1 & args$beta > 0
+    args$sigma > 0 & args$p > 0 & args$p < 1 & args$beta > 0 & transform_shape_ok(args$beta)
   missing <- is.na(args$sigma) | is.na(args$p) | is.na(args$beta)
   if (any(!ok & !missing)) warning(simpleWarning("NaNs produced", call))
   if (any(missing)) {

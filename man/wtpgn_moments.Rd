@@ -48,8 +48,10 @@ wtpgn_decay(sigma = 1, p = 0.5, beta = 2)
   faster than any power.
 }
 \section{Domain and accuracy}{
-  The moments are computed for shapes from \code{1e-300} to 1000, with the
-  accuracy of \code{\link{tpgn_cf}}; for other shapes they are \code{NaN}
+  The moments are computed for shapes from 0.001 to 1000, with the
+  accuracy of \code{\link{tpgn_cf}}. Below 0.001 they are those of the
+  uniform law, 0 for every order but 0, as the density there is the
+  uniform one (see \code{\link{dwtpgn}}); above 1000 they are \code{NaN}
   with a warning.
 }
 \value{

@@ -273,6 +273,14 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   } else {
     search_with_held_shapes(ctx, radius, start, seed, result);
   }
+  // Every point the search reached was impossible (a bin, or an angle,
+  // with no probability): the penalty it kept is no log-likelihood.
+  if (result->loglik == -objective_penalty) {
+    std::free(counts);
+    std::free(angles);
+    fit_result_fail(result);
+    return;
+  }
 
   if (!ctx.fixed_shape && std::isfinite(result->loglik) &&
       result->beta >= 0.99999 * ctx.shape_max) {

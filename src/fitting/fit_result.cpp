@@ -1,5 +1,5 @@
 // Writing the outcome of a fit: the failure marker and the estimate fields,
-// with the reduction of angles to [0, 2 pi) that fits share.
+// with the location reduced to [0, 2 pi).
 #include <cmath>
 #include <limits>
 
@@ -11,15 +11,6 @@ namespace pelorn {
 void fit_result_fail(fit_result* r) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   *r = {nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan, nan};
-}
-
-double reduce_angle(double x) {
-  double m = std::fmod(x, two_pi);
-  if (m < 0) m += two_pi;
-  // A tiny negative remainder plus 2 pi rounds up to 2 pi itself, which
-  // belongs to the start of the turn.
-  if (m >= two_pi) m -= two_pi;
-  return m;
 }
 
 void fit_result_set_estimate(fit_result* r, double mu, double W, double I,

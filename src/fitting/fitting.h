@@ -44,9 +44,6 @@ void fit_result_fail(fit_result* r);
 void fit_result_set_estimate(fit_result* r, double mu, double W, double I,
                              double beta);
 
-// x reduced to [0, 2 pi); NaN for an infinite or NaN x.
-double reduce_angle(double x);
-
 // Ascending order of two doubles for qsort; a NaN compares equal to all.
 int compare_doubles(const void* a, const void* b);
 

@@ -51,8 +51,6 @@ extern "C" void drel_grouped_ll(const double* x, const int* n,
     *result = nan;
     return;
   }
-  // The angles as the caller gives them: binning takes the bin index modulo
-  // the number of bins, so no reduction to [0, 2 pi) is needed.
   pelorn::bin_angles(x, *n, w, *bin_origin, m, counts);
 
   pelorn::fit_context ctx = {};

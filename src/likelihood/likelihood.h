@@ -41,8 +41,14 @@ void pack_search_vector(const fit_context& ctx, double mu, double W, double I,
 void unpack_search_vector(const fit_context& ctx, const double* x, double* mu,
                           double* W, double* I, double* log_beta);
 
+// x reduced to [0, 2 pi); NaN for an infinite or NaN x.
+double reduce_angle(double x);
+
 // Counts of angles per bin of width w, bin k centred at origin + k w, the
 // bin index taken modulo n_bins; NaN and infinite angles are not counted.
+// Each angle is reduced to [0, 2 pi) first, as a fit reduces its sample:
+// where the width does not divide the turn, an unreduced angle would fall
+// in another bin than its reduced form.
 void bin_angles(const double* x, int n, double w, double origin, int n_bins,
                 double* counts);
 

@@ -148,13 +148,23 @@ double grouped_parallel(const fit_context& ctx, const wrap_params& wp,
 
 }  // namespace
 
+double reduce_angle(double x) {
+  double m = std::fmod(x, two_pi);
+  if (m < 0) m += two_pi;
+  // A tiny negative remainder plus 2 pi rounds up to 2 pi itself, which
+  // belongs to the start of the turn.
+  if (m >= two_pi) m -= two_pi;
+  return m;
+}
+
 void bin_angles(const double* x, int n, double w, double origin, int n_bins,
                 double* counts) {
   if (n_bins < 1) return;
   for (int j = 0; j < n_bins; ++j) counts[j] = 0;
   const double bins = n_bins;
   for (int i = 0; i < n; ++i) {
-    const double k = std::floor((x[i] - origin) / w + 0.5);
+    // Reducing an angle already in [0, 2 pi) leaves it as it is.
+    const double k = std::floor((reduce_angle(x[i]) - origin) / w + 0.5);
     // NaN and infinite angles have no bin.
     if (!std::isfinite(k)) continue;
     // fmod of whole numbers is exact and keeps the sign of k, so that r is a

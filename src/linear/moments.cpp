@@ -53,4 +53,16 @@ extern "C" void drel_decay(const double* sigma, const double* beta,
   const double sum = P_right + P_left, diff = P_right - P_left;
   out[0] = A * std::sqrt(sum * sum * (S * S) + diff * diff * (K * K));
   out[1] = b + 1;
+  // A power or a square that overflows or underflows alone can hide a
+  // representable constant: the same product again, scaled by the larger
+  // power and formed through logarithms.
+  if (!(out[0] > 0 && out[0] < HUGE_VAL) && A == A && sum == sum) {
+    const double top = std::fmax(b * W, b * I);
+    const double r = std::exp(b * W - top), l = std::exp(b * I - top);
+    const double log_A = std::log(w) + std::log1p(-w) - std::log(s) -
+                         pelorn::log_gamma(1 / b + 1) + pelorn::log_gamma(b + 1);
+    const double mod = std::hypot((r + l) * S, (r - l) * K);
+    // Both sums vanishing (an even shape, equal rates) leave no such term.
+    out[0] = mod > 0 ? std::exp(log_A + top + std::log(mod)) : 0;
+  }
 }

@@ -39,6 +39,9 @@ constexpr double short_arc = 0.01;
 // Turns a periodized sum may visit after its first. In 64 bits, so that no
 // tail_from can overflow the bound.
 constexpr long long extra_turns = 999999;
+// The kernel's exponent past which the fall of a sharp edge is spent: its
+// rest holds less than e^-40 of the top, below the rounding of any sum.
+constexpr double edge_fall_end = 40;
 
 // P and Q of the side's shape at a power term z with log z = log_z.
 struct tail_probs {
@@ -179,8 +182,11 @@ double arc_prob(double s, double b, const wrap_side& side, int tail_from,
 
   // A flat top whose edge is sharp on the scale of a turn would leave a
   // step in the periodized density, which the rule over the arc cannot
-  // integrate: while the turns still start on the top, they are summed
-  // exactly beyond tail_from too, up to the same cap as the periodized sum.
+  // integrate: while the turns still start on the top or on the fall past
+  // its edge (the kernel above e^-40 there), they are summed exactly beyond
+  // tail_from too, up to the same cap as the periodized sum. A turn that
+  // starts just past the edge still holds most of the fall, which the rule
+  // misses by some 1e-11.
   const bool sharp_edge = !kernel_edge_is_gentle(0, c, beta);
   const long long last_exact = tail_from + extra_turns;
   double S = 0;
@@ -190,7 +196,7 @@ double arc_prob(double s, double b, const wrap_side& side, int tail_from,
     // under a sharp edge.
     if (k >= tail_from && !(sharp_edge && k < last_exact)) break;
     const turn_end lo = lower_end(k, s, side, kept);
-    if (k >= tail_from && !(lo.z < 1)) break;
+    if (k >= tail_from && !(lo.z < edge_fall_end)) break;
     const double y_hi = (static_cast<double>(k) * two_pi + s) + b;
     const double log_z_hi = beta * (std::log(y_hi) + c);
     const turn_end hi = end_probs(side, std::exp(log_z_hi), log_z_hi);

@@ -82,7 +82,10 @@ extern "C" void drel_wcdf(const double* x, const int* n, const double* mu,
     } else if (xi >= pelorn::two_pi) {
       out[i] = 1;
     } else {
-      out[i] = pelorn::wrapped_cdf(xi, &zero);
+      // The pieces of the arc are each rounded: their sum may pass 1, or
+      // fall below 0, by a few ulps, which a probability may not.
+      const double v = pelorn::wrapped_cdf(xi, &zero);
+      out[i] = v > 1 ? 1 : (v < 0 ? 0 : v);  // a NaN stays NaN
     }
   }
 }

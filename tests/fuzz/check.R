@@ -255,13 +255,31 @@ check_probability <- function(rec, outcome, env, args, wrapped) {
   if (is.null(this) || is.null(this_log) || is.null(other)) {
     return(c(out, problem("second form failed", "lower.tail or log.p changed")))
   }
-  out <- add_if(out, "lower and upper tails do not add to 1",
-                !ok | abs(this + other - 1) <= prob_tol,
-                q = cols$q, tail = this, other_tail = other)
-  normal <- ok & !is.na(this) & this >= 1e-300
-  out <- add_if(out, "log probability differs from log of probability",
-                !normal | abs(this_log - log(this)) <= log_tol * pmax(1, abs(this_log)),
-                q = cols$q, probability = this, log_probability = this_log)
+  # Angles far from 0 are kept apart from the others: there the two forms
+  # may see the position rounded differently, a lesser fault than a wrong
+  # branch near 0.
+  far <- abs(cols$q) > 1e3 | (if (wrapped) abs(cols$from) > 1e3 else FALSE)
+  suffix <- function(kind, at) if (at) paste(kind, "(angles beyond 1e3)") else kind
+  # The upper arc ends at from + 2 pi, a position rounded by up to an ulp
+  # of that angle, as q is by an ulp of q: under a narrow peak at either,
+  # that alone moves the arc by the density times the rounding.
+  slack <- if (wrapped) {
+    dens <- function(x) {
+      d <- suppressWarnings(dwtpgn(x, cols$mu, cols$sigma, cols$p, cols$beta))
+      ifelse(is.finite(d), d, 0)
+    }
+    4 * eps * (dens(cols$from) * (abs(cols$from) + two_pi) + dens(cols$q) * abs(cols$q))
+  } else 0
+  for (at in c(FALSE, TRUE)) {
+    out <- add_if(out, suffix("lower and upper tails do not add to 1", at),
+                  !ok | far != at | abs(this + other - 1) <= prob_tol + slack,
+                  q = cols$q, tail = this, other_tail = other)
+    normal <- ok & far == at & !is.na(this) & this >= 1e-300
+    out <- add_if(out, suffix("log probability differs from log of probability", at),
+                  !normal | abs(this_log - log(this)) <= log_tol * pmax(1, abs(this_log)) +
+                    slack / this,
+                  q = cols$q, probability = this, log_probability = this_log)
+  }
   out <- add_if(out, "log probability inconsistent with an underflowed probability",
                 !(ok & !is.na(this) & this == 0) | this_log < log(xmin) - 36,
                 q = cols$q, log_probability = this_log)
@@ -309,12 +327,17 @@ check_integral <- function(out, a, value) {
   copies <- function(at) {
     at + two_pi * seq(ceiling((lo - at) / two_pi), floor((hi - at) / two_pi))
   }
-  kinks <- copies(a$mu)
-  # A large shape makes the kernel a box whose edges are near jumps.
-  if (a$beta >= 20) {
-    edges <- c(a$mu + a$sigma / a$p, a$mu - a$sigma / (1 - a$p))
-    if (all(abs(edges - a$mu) < 100 * two_pi)) kinks <- c(kinks, copies(edges[1L]), copies(edges[2L]))
-  }
+  # Cuts at the location and at multiples of each side's scale from it, so
+  # that no piece holds a peak narrower than itself, which integrate()'s
+  # first nodes could miss altogether; a large shape makes the kernel a box
+  # whose edges, at one scale, are near jumps of width about scale / beta.
+  right <- a$sigma / a$p
+  left <- a$sigma / (1 - a$p)
+  steps <- 2^(0:5)
+  if (a$beta >= 20) steps <- c(steps, 1 + (-5:5) / a$beta)
+  offsets <- c(0, right * steps, -left * steps)
+  offsets <- offsets[abs(offsets) < 100 * two_pi]
+  kinks <- unlist(lapply(a$mu + offsets, copies))
   cuts <- sort(unique(c(lo, kinks[kinks > lo & kinks < hi], hi)))
   total <- 0
   err <- 0
@@ -531,7 +554,8 @@ check_moments <- function(rec, outcome, env, args) {
   m <- outcome$value
   rho <- m$rho
   out <- expect_length(rho, length(a$k))
-  if (length(out)) return(out)
+  # NaN with the warning is the answer for a law outside the stated domain.
+  if (length(out) || own_warning(outcome, rec$target, "NaNs produced")) return(out)
   tol <- max(a$tol, 1e-14)
   out <- add_if(out, "moment NaN or larger than 1 in modulus",
                 !is.na(rho) & Mod(rho) <= 1 + 10 * tol, k = a$k, rho = rho)
@@ -578,6 +602,7 @@ check_info <- function(rec, outcome, env, args) {
   r <- outcome$value
   J <- r$information
   out <- character()
+  if (own_warning(outcome, rec$target, "NaNs produced")) return(out)
   if (anyNA(J)) out <- c(out, problem("information NaN", "for ", fmt(unlist(a[c("mu", "sigma", "p", "beta")]))))
   fin <- is.finite(J) & is.finite(t(J))
   scale <- max(abs(J[fin]), 0)
@@ -622,15 +647,21 @@ check_estimate <- function(out, rec, outcome, est, loglik, x, a, bounds = NULL, 
   if (!is.null(bounds) && (beta < bounds[1L] * (1 - 1e-12) || beta > bounds[2L] * (1 + 1e-12))) {
     out <- c(out, problem("shape outside its search bounds", fmt(c(beta, bounds))))
   }
+  # A gap of more than about 37 between the log-rates rounds the weight to
+  # 0 or 1: the record's log-rates still hold the law, a one-sided spike.
+  rounded_weight <- isTRUE((p == 0 || p == 1) && is.finite(mu) && is.finite(beta) &&
+                             sigma > 0 && is.finite(sigma))
   if (!in_domain(mu, sigma, p, beta)) {
-    if (!rate_bound) {
+    if (!rate_bound && !rounded_weight) {
       out <- c(out, problem("estimate outside the domain without a rate at its bound", fmt(est)))
     }
     return(out)
   }
-  # A log-rate at its bound is a spike narrower than the rounding of the
-  # angles, where the log-likelihood depends on how each angle was reduced.
-  if (rate_bound) return(out)
+  # A log-rate at its bound, or a scale below 1e-6, is a spike so narrow
+  # that the round trip of the log-rates through sigma and p, or the
+  # reduction of the angles, moves the log-likelihood by more than any
+  # tolerance.
+  if (rate_bound || sigma < 1e-6) return(out)
   ref <- tryCatch(suppressWarnings(
     wtpgn_loglik(x, mu, sigma, p, beta, tail_from = a$tail_from, bin_width = a$bin_width,
                  bin_origin = if (is.null(a$bin_origin)) 0 else a$bin_origin)),
@@ -763,7 +794,14 @@ monotone_in <- function(out, kind, x, v, ok) {
          step = diff(vs))
 }
 
-tail_ok <- function(tail_from) !is.na(tail_from) && tail_from >= 0
+# A tail index the R functions pass: from 0, or from 1 for the distribution
+# function, which sums at least its first turn exactly (with none, the R
+# layer says, it can exceed 1).
+tail_ok <- function(tail_from, least = 0L) !is.na(tail_from) && tail_from >= least
+
+# Angles with a position on the circle: beyond 1e15 doubles are more than
+# 0.1 apart, and the R functions answer NaN there.
+on_circle <- function(x) !is.na(x) & abs(x) <= 1e15
 
 # Value invariants of each routine on ordinary laws.
 raw_value_checks <- list(
@@ -771,7 +809,7 @@ raw_value_checks <- list(
     if (!isTRUE(inputs[[7]] == 1 - law$p)) return(character())
     x <- inputs[[1]]
     add_if(character(), "density negative or not finite",
-           !is.finite(x) | (is.finite(res$out) & res$out >= 0), x = x, density = res$out)
+           !on_circle(x) | (is.finite(res$out) & res$out >= 0), x = x, density = res$out)
   },
   drel_pdist = function(res, inputs, law) {
     if (!isTRUE(inputs[[7]] == 1 - law$p)) return(character())
@@ -799,8 +837,13 @@ raw_value_checks <- list(
            !is.na(v) & Mod(v) <= 1 + 10 * max(tol, 1e-14), rho = v)
   },
   drel_decay = function(res, inputs, law) {
+    # Infinite only where the constant itself exceeds the largest double.
+    s <- law$sigma; b <- law$beta; w <- law$p
+    top <- b * max(log(w / s), log((1 - w) / s))
+    log_kappa <- log(w) + log1p(-w) - log(s) - lgamma(1 / b + 1) + lgamma(b + 1) + top
     out <- add_if(character(), "decay constant negative or not finite",
-                  is.finite(res$out[1L]) && res$out[1L] >= 0, kappa = res$out[1L])
+                  (is.finite(res$out[1L]) || log_kappa > log(xmax) + 1e-6) && res$out[1L] >= 0,
+                  kappa = res$out[1L])
     add_if(out, "decay exponent not beta + 1", res$out[2L] == law$beta + 1,
            exponent = res$out[2L])
   },
@@ -810,19 +853,19 @@ raw_value_checks <- list(
     v <- res$out
     if (inputs[[8]] != 0) {
       add_if(character(), "log density NaN or +Inf",
-             !is.finite(x) | (!is.na(v) & v < Inf), x = x, log_density = v)
+             !on_circle(x) | (!is.na(v) & v < Inf), x = x, log_density = v)
     } else {
       add_if(character(), "density negative or not finite",
-             !is.finite(x) | (is.finite(v) & v >= 0), x = x, density = v)
+             !on_circle(x) | (is.finite(v) & v >= 0), x = x, density = v)
     }
   },
   drel_nll = function(res, inputs, law) {
-    if (!tail_ok(inputs[[7]]) || !all(is.finite(inputs[[1]]))) return(character())
+    if (!tail_ok(inputs[[7]]) || !all(on_circle(inputs[[1]]))) return(character())
     add_if(character(), "negative log-likelihood NaN or -Inf",
            !is.na(res$out) & res$out > -Inf, value = res$out)
   },
   drel_wcdf = function(res, inputs, law) {
-    if (!tail_ok(inputs[[7]])) return(character())
+    if (!tail_ok(inputs[[7]], 1L)) return(character())
     x <- inputs[[1]]
     v <- res$out
     out <- add_if(character(), "arc probability NaN or outside [0, 1]",
@@ -830,7 +873,7 @@ raw_value_checks <- list(
     monotone_in(out, "arc probability not monotone", x, v, !is.na(x))
   },
   drel_wquant = function(res, inputs, law) {
-    if (!tail_ok(inputs[[7]])) return(character())
+    if (!tail_ok(inputs[[7]], 1L)) return(character())
     u <- inputs[[1]]
     v <- res$out
     out <- add_if(character(), "quantile NaN or outside [0, 2 pi]",
@@ -840,7 +883,7 @@ raw_value_checks <- list(
   drel_grouped_ll = function(res, inputs, law) {
     w <- inputs[[3]]
     bins <- trunc(two_pi / w + 0.5)
-    if (!tail_ok(inputs[[9]]) || !isTRUE(w > 0 && w <= pi && bins <= 1e6) ||
+    if (!tail_ok(inputs[[9]], 1L) || !isTRUE(w > 0 && w <= pi && bins <= 1e6) ||
         !is.finite(inputs[[4]])) {
       return(character())
     }

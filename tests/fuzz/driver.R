@@ -190,7 +190,10 @@ supervise <- function(records, jobs, limit_of, leash_of, poll = 0.05, progress =
   # Chunks small enough to share the calls among the jobs, large enough that
   # the forks cost little.
   chunk <- as.integer(max(1, min(400, ceiling(n / (4 * jobs)))))
-  dir <- tempfile("pelorn-fuzz-")
+  # A child that R takes down after a segfault removes the session's
+  # temporary directory, which it shares with this process: the files live
+  # beside it, and the directory is made again after each crash.
+  dir <- tempfile("pelorn-fuzz-", tmpdir = dirname(tempdir()))
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
   findings <- list()
@@ -202,6 +205,7 @@ supervise <- function(records, jobs, limit_of, leash_of, poll = 0.05, progress =
   done <- 0L
   shown <- -1
   started <- Sys.time()
+  stopped <- 0L
   hung <- new.env()
   hung$count <- list()
   hung$signatures <- character()
@@ -239,6 +243,7 @@ supervise <- function(records, jobs, limit_of, leash_of, poll = 0.05, progress =
           next
         }
         # The child died: in call i, or just after it if it had ended.
+        tempdir(check = TRUE)
         at <- if (i < sl$first) sl$first else if (p[3L] == 1) min(i + 1L, sl$last) else i
         finding(at, "crash", if (inherits(val, "try-error")) {
           paste("the harness failed in the child:", one_line(val))
@@ -251,16 +256,24 @@ supervise <- function(records, jobs, limit_of, leash_of, poll = 0.05, progress =
       if (p[3L] != 0 || i < sl$first || i > sl$last) next
       rec <- records[[i]]
       running <- as.numeric(Sys.time()) - p[2L]
-      lim <- current_limit(rec, running, hung, limit_of, leash_of)
+      lim <- if (isTRUE(rec$contract)) current_limit(rec, running, hung, limit_of, leash_of) else
+        leash_of(rec)
       if (running <= lim) next
       tools::pskill(sl$job$pid, tools::SIGKILL)
       suppressWarnings(parallel::mccollect(sl$job, wait = TRUE, timeout = 10))
       keep[s] <- FALSE
+      elapsed[i] <- lim
+      # A raw call outside what the R functions pass has no bound on its
+      # work: it is stopped, and counted, but is no finding.
+      if (!isTRUE(rec$contract)) {
+        stopped <- stopped + 1L
+        retire(sl, i + 1L)
+        next
+      }
       full <- lim == limit_of(rec)
       if (full) remember_hang(rec, hung)
       finding(i, "time limit", sprintf("still running after %g s%s", lim,
                                        if (full) "" else ", as earlier calls of its kind"))
-      elapsed[i] <- lim
       retire(sl, i + 1L)
     }
     slots <- slots[keep]
@@ -270,7 +283,8 @@ supervise <- function(records, jobs, limit_of, leash_of, poll = 0.05, progress =
                       as.numeric(difftime(Sys.time(), started, units = "secs"))))
     }
   }
-  list(findings = do.call(rbind, c(list(empty_findings()), findings)), elapsed = elapsed)
+  list(findings = do.call(rbind, c(list(empty_findings()), findings)), elapsed = elapsed,
+       stopped = stopped)
 }
 
 # A line of progress about every tenth of the run.

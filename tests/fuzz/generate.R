@@ -7,6 +7,10 @@
 #            invalid value, on purpose, so that an R error is a sound answer
 #            even for the d/p/q/r functions
 #   seed     the RNG seed set just before the call (draws and fits use it)
+#   contract FALSE for a raw call with arguments the R functions never pass
+#            (they refuse them, or answer NaN or a limit of the law first):
+#            the routines trust their caller, so such a call is checked for
+#            crashes only, and stopped without a finding at its time limit
 
 routine <- function(name) call(":::", as.name("pelorn"), as.name(paste0("C_", name)))
 
@@ -19,9 +23,10 @@ raw_call <- function(name, inputs, outputs) {
 
 r_call <- function(fun, args) as.call(c(list(as.name(fun)), args))
 
-record <- function(target, call, variant = target, class = "short", typed = TRUE) {
+record <- function(target, call, variant = target, class = "short", typed = TRUE,
+                   contract = TRUE) {
   list(target = target, variant = variant, call = call, class = class, typed = typed,
-       seed = sample.int(int_max, 1L))
+       contract = isTRUE(contract), seed = sample.int(int_max, 1L))
 }
 
 # A law's four parameters as single numbers, or now and then as short
@@ -36,6 +41,17 @@ law_arguments <- function(allow_vectors = TRUE) {
     names(law) <- c("mu", "sigma", "p", "beta")
   }
   law
+}
+
+# The law of a call on a long vector: moderate, so that the call's cost,
+# bounded per value, stays within the long limit (wide laws cost up to
+# 0.2 ms per probability, flat tops with sharp edges up to 40 ms). Long
+# vectors drive the slicing and the hostile elements among many; hostile
+# laws are driven on short vectors, where each value's cost is seen.
+long_law <- function(law) {
+  mu <- law$mu[1L]
+  list(mu = if (isTRUE(abs(mu) <= 1e15)) mu else runif(1L, -10, 10),
+       sigma = log_uniform(0.05, 2), p = runif(1L, 0.1, 0.9), beta = log_uniform(0.5, 8))
 }
 
 # Points: short, empty, or (rarely) a long vector as an expression.
@@ -68,6 +84,7 @@ law_kinds <- c(mu = "numeric", sigma = "numeric", p = "numeric", beta = "numeric
 gen_dtpgn <- function() {
   law <- law_arguments()
   pts <- point_vector(function(n) draw_angles(n, law$mu[1L]), sample(c(1e5, 1e6), 1L), law$mu[1L])
+  if (pts$long) law <- long_law(law)
   args <- c(list(x = pts$value), law, list(log = chance(0.5)))
   s <- maybe_spoil(args, c(x = "numeric", law_kinds, log = "flag"))
   record("dtpgn", r_call("dtpgn", s$args), class = if (pts$long) "long" else "short",
@@ -105,6 +122,7 @@ gen_ptpgn_grid <- function() {
 gen_dwtpgn <- function() {
   law <- law_arguments()
   pts <- point_vector(function(n) draw_angles(n, law$mu[1L]), sample(c(1e5, 1e6), 1L), law$mu[1L])
+  if (pts$long) law <- long_law(law)
   args <- c(list(x = pts$value), law, list(log = chance(0.5), tail_from = draw_tail_from()))
   s <- maybe_spoil(args, c(x = "numeric", law_kinds, log = "flag", tail_from = "index"))
   record("dwtpgn", r_call("dwtpgn", s$args), class = if (pts$long) "long" else "short",
@@ -120,6 +138,7 @@ gen_pwtpgn <- function() {
   law <- law_arguments()
   from <- draw_from()
   pts <- point_vector(function(n) draw_angles(n, law$mu[1L]), 1e5, law$mu[1L])
+  if (pts$long) law <- long_law(law)
   args <- c(list(q = pts$value), law,
             list(lower.tail = chance(0.5), log.p = chance(0.4), from = from,
                  tail_from = draw_tail_from()))
@@ -179,6 +198,7 @@ gen_qwtpgn <- function() {
   law <- law_arguments()
   log.p <- chance(0.3)
   prob <- if (chance(0.005)) {
+    law <- long_law(law)
     call("seq", 0, 1, length.out = sample(c(2000L, 5000L), 1L))
   } else {
     draw_probabilities(short_length(), log.p)
@@ -232,6 +252,7 @@ gen_loglik <- function() {
   law <- draw_law()
   grouped <- chance(0.3)
   pts <- if (chance(0.01)) {
+    law <- long_law(law)
     list(value = call("seq", -10, 10, length.out = sample(c(1e5, 1e6), 1L)), long = TRUE)
   } else {
     list(value = draw_sample(sample(c(0L, 1L, 3L, 10L, 30L, 100L), 1L)), long = FALSE)
@@ -262,6 +283,7 @@ gen_tpgn_cf <- function() {
   if (chance(0.1)) law[c("mu", "sigma", "p", "beta")] <-
     list(runif(1L, -5, 5), log_uniform(0.01, 10), 0.5, 2)
   t <- if (chance(0.005)) {
+    law <- long_law(law)
     call("seq", -50, 50, length.out = 10000L)
   } else {
     n <- short_length()
@@ -274,7 +296,8 @@ gen_tpgn_cf <- function() {
   args <- c(list(t = t), law, list(method = pick(c("contour", "contour", "series")),
                                    tol = pick(c(1e-14, 1e-14, 0, 1e-8, 0.1, 1))))
   s <- maybe_spoil(args, c(t = "numeric", law_kinds, tol = "numeric"))
-  record("tpgn_cf", r_call("tpgn_cf", s$args), class = if (is.call(t)) "long" else "short",
+  record("tpgn_cf", r_call("tpgn_cf", s$args),
+         class = transform_class(law$beta, is.call(t), law$sigma),
          typed = s$typed)
 }
 
@@ -285,7 +308,8 @@ gen_moments <- function() {
                  integer(0), 2^31))
   args <- c(list(k = k), law, list(tol = pick(c(1e-14, 1e-10, 0))))
   s <- maybe_spoil(args, c(k = "numeric", law_kinds, tol = "numeric"))
-  record("wtpgn_moments", r_call("wtpgn_moments", s$args), typed = s$typed)
+  record("wtpgn_moments", r_call("wtpgn_moments", s$args), typed = s$typed,
+         class = transform_class(law$beta, FALSE, law$sigma))
 }
 
 gen_decay <- function() {
@@ -305,7 +329,9 @@ gen_info <- function() {
                       tail_from = draw_tail_from()))
   s <- maybe_spoil(args, c(law_kinds, n = "numeric", fixed_p = "flag", nodes = "numeric",
                            tail_from = "index"))
-  record("wtpgn_info", r_call("wtpgn_info", s$args), typed = s$typed)
+  # The work grows with the nodes: a fine quadrature is a long call.
+  record("wtpgn_info", r_call("wtpgn_info", s$args), typed = s$typed,
+         class = transform_class(law$beta, args$nodes >= 1e4, law$sigma))
 }
 
 gen_default_threads <- function() {
@@ -372,6 +398,36 @@ gen_fit_batch <- function() {
 # ---- the registered routines ------------------------------------------------
 
 # A law for a raw routine: any double in every parameter.
+# The arguments the R functions hand to the routines. Wrapped laws: finite
+# parameters in the domain, a location within 1e15, shapes from 0.001 (the
+# uniform limit below) to 1e300 (the flat-top limit above), no sharp-edged
+# flat top over hundreds of turns, a tail index in [least, 10000]. The
+# transforms take shapes from 1e-300 to 1000, the line law from 1e-300.
+raw_wrapped_ok <- function(law, tail_from, least = 0L) {
+  isTRUE(in_domain(law$mu, law$sigma, law$p, law$beta) && abs(law$mu) <= 1e15 &&
+           law$beta >= 1e-3 && law$beta <= 1e300 &&
+           !pelorn:::flat_top_too_wide(law$sigma, law$p, law$beta) &&
+           !is.na(tail_from) && tail_from >= least && tail_from <= 10000)
+}
+raw_transform_ok <- function(law) {
+  isTRUE(in_domain(law$mu, law$sigma, law$p, law$beta) && law$beta >= 1e-300 &&
+           law$beta <= 1000)
+}
+raw_line_ok <- function(law) {
+  isTRUE(in_domain(law$mu, law$sigma, law$p, law$beta) && law$beta >= 1e-300 &&
+           law$beta <= 1e300)
+}
+# Fits: shapes searched or held from 0.001, finite settings, a tail index
+# from 1 for binned data.
+raw_fit_ok <- function(s, shapes = NULL) {
+  isTRUE(s$shape_min >= 1e-3 && s$shape_min < 50 && !is.na(s$radius) && s$radius >= 0 &&
+           s$tail_from >= s$grouped && s$tail_from <= 10000 && s$threads >= 1 &&
+           (!s$grouped || (s$bin_width > 0 && s$bin_width <= pi && is.finite(s$bin_origin) &&
+                             abs(s$bin_origin) <= 1e15)) &&
+           all(!is.na(shapes) & shapes >= 1e-3 & shapes <= 1e300))
+}
+raw_sample_ok <- function(x) all(!is.na(x) & abs(x) <= 1e15)
+
 raw_law <- function() {
   if (chance(0.15)) {
     law <- lapply(1:4, function(i) pick(hostile_doubles))
@@ -396,70 +452,84 @@ raw_points <- function(mu, long_n) {
 gen_raw_line <- function(name) {
   law <- raw_law()
   pts <- raw_points(law$mu, 1e6)
+  if (pts$long) law <- long_law(law)
   right <- if (chance(0.8)) law$p else pick(hostile_doubles)
   left <- if (chance(0.8)) 1 - law$p else pick(hostile_doubles)
   cl <- raw_call(name, list(pts$value, as.integer(pts$n), law$mu, law$sigma, law$beta,
                             right, left), list(out = pts$n))
-  record(name, cl, class = if (pts$long) "long" else "short")
+  record(name, cl, class = if (pts$long) "long" else "short",
+         contract = raw_line_ok(law) && identical(right, law$p) && identical(left, 1 - law$p))
 }
 
 gen_raw_cf <- function() {
   law <- raw_law()
   n <- if (chance(0.005)) 10000L else short_length()
+  if (n == 10000L) law <- long_law(law)
   t <- if (n == 10000L) call("seq", -50, 50, length.out = n) else
     vapply(seq_len(n), function(i) pick(c(runif(1L, -10, 10), 0, 1e3, 1e8, 1e300, NaN, Inf, -Inf)), 0)
   cl <- raw_call("drel_cf", list(t, n, law$mu, law$sigma, law$beta, law$p, 1 - law$p,
-                                 pick(c(1e-14, 0, 1e-8, 1, NaN, -1)), pick(c(0L, 1L))),
+                                 tol <- pick(c(1e-14, 0, 1e-8, 1, NaN, -1)), pick(c(0L, 1L))),
                  list(re = n, im = n))
-  record("drel_cf", cl, class = if (n == 10000L) "long" else "short")
+  record("drel_cf", cl, class = transform_class(law$beta, n == 10000L, law$sigma),
+         contract = raw_transform_ok(law) && isTRUE(tol >= 1e-14 && tol <= 1e-8))
 }
 
 gen_raw_trigmom <- function() {
   law <- raw_law()
   n <- pick(c(0L, 1L, 2L, 5L, 20L, 50L))
   cl <- raw_call("drel_trigmom", list(n, law$mu, law$sigma, law$beta, law$p,
-                                      pick(c(1e-14, 0, 1e-8, 1, NaN))),
+                                      tol <- pick(c(1e-14, 0, 1e-8, 1, NaN))),
                  list(re = n, im = n))
-  record("drel_trigmom", cl)
+  record("drel_trigmom", cl, class = transform_class(law$beta, FALSE, law$sigma),
+         contract = raw_transform_ok(law) && isTRUE(tol >= 1e-14 && tol <= 1e-8))
 }
 
 gen_raw_decay <- function() {
   law <- raw_law()
-  record("drel_decay", raw_call("drel_decay", list(law$sigma, law$beta, law$p), list(out = 2L)))
+  record("drel_decay", raw_call("drel_decay", list(law$sigma, law$beta, law$p), list(out = 2L)),
+         contract = isTRUE(in_domain(law$mu, law$sigma, law$p, law$beta)))
 }
 
 gen_raw_wdensity <- function() {
   law <- raw_law()
   pts <- raw_points(law$mu, 1e6)
+  if (pts$long) law <- long_law(law)
   cl <- raw_call("drel_wdensity", list(pts$value, as.integer(pts$n), law$mu, law$sigma,
-                                       law$beta, law$p, raw_tail_from(), pick(c(0L, 1L))),
+                                       law$beta, law$p, tail_from <- raw_tail_from(),
+                                       pick(c(0L, 1L))),
                  list(out = pts$n))
-  record("drel_wdensity", cl, class = if (pts$long) "long" else "short")
+  record("drel_wdensity", cl, class = if (pts$long) "long" else "short",
+         contract = raw_wrapped_ok(law, tail_from))
 }
 
 gen_raw_nll <- function() {
   law <- raw_law()
   pts <- raw_points(law$mu, 1e6)
+  if (pts$long) law <- long_law(law)
   cl <- raw_call("drel_nll", list(pts$value, as.integer(pts$n), law$mu, law$sigma, law$beta,
-                                  law$p, raw_tail_from()), list(out = 1L))
-  record("drel_nll", cl, class = if (pts$long) "long" else "short")
+                                  law$p, tail_from <- raw_tail_from()), list(out = 1L))
+  record("drel_nll", cl, class = if (pts$long) "long" else "short",
+         contract = raw_wrapped_ok(law, tail_from))
 }
 
 gen_raw_wcdf <- function() {
   law <- raw_law()
   pts <- raw_points(law$mu, 1e5)
+  if (pts$long) law <- long_law(law)
   x <- pts$value
   # A sorted turn now and then, for monotonicity.
   if (!pts$long && chance(0.3)) x <- sort(c(0, runif(sample(3:20, 1L), 0, two_pi), two_pi))
   n <- if (pts$long) pts$n else length(x)
   cl <- raw_call("drel_wcdf", list(x, as.integer(n), law$mu, law$sigma, law$beta, law$p,
-                                   raw_tail_from()), list(out = n))
-  record("drel_wcdf", cl, class = if (pts$long) "long" else "short")
+                                   tail_from <- raw_tail_from()), list(out = n))
+  record("drel_wcdf", cl, class = if (pts$long) "long" else "short",
+         contract = raw_wrapped_ok(law, tail_from, 1L))
 }
 
 gen_raw_wquant <- function() {
   law <- raw_law()
   long <- chance(0.005)
+  if (long) law <- long_law(law)
   u <- if (long) call("seq", 0, 1, length.out = 2000L) else {
     u <- draw_probabilities(short_length(), FALSE)
     if (chance(0.3)) u <- sort(runif(sample(3:12, 1L)))
@@ -467,8 +537,9 @@ gen_raw_wquant <- function() {
   }
   n <- if (long) 2000L else length(u)
   cl <- raw_call("drel_wquant", list(u, as.integer(n), law$mu, law$sigma, law$beta, law$p,
-                                     raw_tail_from()), list(out = n))
-  record("drel_wquant", cl, class = if (long) "long" else "short")
+                                     tail_from <- raw_tail_from()), list(out = n))
+  record("drel_wquant", cl, class = if (long) "long" else "short",
+         contract = raw_wrapped_ok(law, tail_from, 1L))
 }
 
 gen_raw_grouped <- function() {
@@ -476,20 +547,25 @@ gen_raw_grouped <- function() {
   x <- draw_sample(sample(c(0L, 1L, 5L, 30L), 1L))
   cl <- raw_call("drel_grouped_ll",
                  list(x, length(x),
-                      pick(c(pi / 18, pi, 0.1, two_pi / 1e6, 6e-6, 1e-300, 0, -1, NaN, Inf, 4)),
-                      pick(c(0, runif(1L, -5, 5), 1e300, NaN, Inf)),
-                      law$mu, law$sigma, law$beta, law$p, raw_tail_from()),
+                      w <- pick(c(pi / 18, pi, 0.1, two_pi / 1e6, 6e-6, 1e-300, 0, -1, NaN, Inf, 4)),
+                      origin <- pick(c(0, runif(1L, -5, 5), 1e300, NaN, Inf)),
+                      law$mu, law$sigma, law$beta, law$p, tail_from <- raw_tail_from()),
                  list(result = 1L))
-  record("drel_grouped_ll", cl)
+  record("drel_grouped_ll", cl,
+         contract = raw_wrapped_ok(law, tail_from, 1L) && raw_sample_ok(x) &&
+           isTRUE(w > 0 && w <= pi && two_pi / w <= 1e6 && abs(origin) <= 1e15))
 }
 
 gen_raw_info <- function() {
   law <- raw_law()
-  cl <- raw_call("drel_info", list(unlist(law), pick(c(0L, 1L)), raw_tail_from(),
-                                   pick(c(2000L, 2L, 3L, 1L, 0L, -1L, 101L, 10000L)),
-                                   pick(c(1L, 30L, int_max, 0L, -1L))),
+  nodes <- pick(c(2000L, 2L, 3L, 1L, 0L, -1L, 101L, 10000L))
+  cl <- raw_call("drel_info", list(unname(unlist(law)), pick(c(0L, 1L)),
+                                   tail_from <- raw_tail_from(), nodes,
+                                   threads <- pick(c(1L, 30L, int_max, 0L, -1L))),
                  list(info = 16L, cov = 16L, se = 4L))
-  record("drel_info", cl)
+  record("drel_info", cl, class = transform_class(law$beta, nodes >= 1e4, law$sigma),
+         contract = raw_transform_ok(law) && raw_wrapped_ok(law, tail_from) &&
+           nodes >= 2L && nodes <= 1e5 && threads >= 1L)
 }
 
 # Settings of a raw fit: ordinary most of the time, hostile now and then.
@@ -519,7 +595,8 @@ gen_raw_fit <- function() {
   cl <- raw_call("drel_fit", list(x, n, s$grouped, s$bin_width, s$bin_origin, s$shape_min,
                                   s$symmetric, fixed, s$radius, s$tail_from, s$threads),
                  list(result = 12L))
-  record("drel_fit", cl, class = "fit")
+  record("drel_fit", cl, class = "fit",
+         contract = raw_fit_ok(s, if (!identical(fixed, 0)) fixed) && raw_sample_ok(x))
 }
 
 gen_raw_profile <- function() {
@@ -532,7 +609,8 @@ gen_raw_profile <- function() {
                                       betas, k, s$symmetric, s$radius, s$tail_from,
                                       s$threads),
                  list(results = 12L * k))
-  record("drel_profile", cl, class = "fit")
+  record("drel_profile", cl, class = "fit",
+         contract = raw_fit_ok(s, betas) && raw_sample_ok(x))
 }
 
 gen_raw_fit_batch <- function() {
@@ -547,7 +625,20 @@ gen_raw_fit_batch <- function() {
                                         s$shape_min, s$symmetric, s$radius, s$tail_from,
                                         s$threads, unname(start)),
                  list(results = 12L * k, summary = 5L))
-  record("drel_fit_batch", cl, class = "fit")
+  record("drel_fit_batch", cl, class = "fit",
+         contract = raw_fit_ok(s) && raw_sample_ok(x) && raw_wrapped_ok(law, s$tail_from))
+}
+
+# The contour of the transforms resolves the flanks of the line law: its
+# cost grows with the shape (about 0.5 s per value at 1000) and at the
+# extreme shapes and scales (as much at the smallest normal doubles, and
+# at large arguments of a tiny shape).
+transform_class <- function(beta, long = FALSE, sigma = 1) {
+  beta <- suppressWarnings(as.numeric(beta))
+  sigma <- suppressWarnings(as.numeric(sigma))
+  extreme <- any(beta > 50 | beta < 1e-3, na.rm = TRUE) ||
+    any(sigma < 1e-300 | sigma > 1e300, na.rm = TRUE)
+  if (isTRUE(long) || extreme) "long" else "short"
 }
 
 # ---- the mix ----------------------------------------------------------------

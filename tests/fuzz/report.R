@@ -67,6 +67,9 @@ report <- function(records, result, seconds, show = 30, out_file = "") {
     with_findings = calls_with(),
     crashes = calls_with("crash"),
     over_time = calls_with("time limit"),
+    # Raw calls with arguments no R function passes: crash checks only.
+    outside = as.vector(table(factor(target[!vapply(records, function(r) isTRUE(r$contract), NA)],
+                                     levels = names))),
     seconds = vapply(names, function(n) sum(result$elapsed[target == n], na.rm = TRUE), 0),
     row.names = names)
   tab <- rbind(tab, total = colSums(tab))
@@ -75,6 +78,10 @@ report <- function(records, result, seconds, show = 30, out_file = "") {
   print(tab)
   cat(sprintf("\n%d calls in %.0f s (wall clock); %d findings in %d calls\n",
               length(records), seconds, nrow(f), length(unique(f$index))))
+  if (isTRUE(result$stopped > 0L)) {
+    cat(sprintf("%d raw calls outside what the R functions pass were stopped at their limit\n",
+                result$stopped))
+  }
 
   if (nzchar(out_file)) {
     dir.create(dirname(out_file), showWarnings = FALSE, recursive = TRUE)

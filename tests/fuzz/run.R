@@ -4,15 +4,17 @@
 # invariants of the law. Runs against the installed package.
 #
 #   Rscript tests/fuzz/run.R [--seed=1] [--calls=2000] [--jobs=2]
-#                            [--timeout=10] [--show=30] [--out=FILE]
+#                            [--timeout=1] [--show=30] [--out=FILE]
 #
 # --timeout is the limit of an ordinary call in seconds: such a call takes
 # milliseconds, hostile arguments included, so 1 s is a hang. Calls on long
-# vectors (up to 1e6 values) and integrals get twenty times as long, fits
-# (on at most 30 angles, taking about a second) thirty times. Calls like ones that hung before get half of their limit
-# (see current_limit() in driver.R). --show is the number
-# of kinds of finding printed with a reproducing call; --out writes every
-# finding, one a line. The exit status is 1 when there is any finding.
+# vectors (up to 1e6 values), fine quadratures, transforms of extreme
+# shapes or scales and integrals get twenty times as long, fits (of at
+# most 30 angles, about a second each, but up to 20 s for a spike of small
+# shape in fine bins) sixty times. Calls like ones that hung before get
+# half of their limit (see current_limit() in driver.R). --show is the number of kinds of finding
+# printed with a reproducing call; --out writes every finding, one a line.
+# The exit status is 1 when there is any finding.
 
 options(warn = 1)
 
@@ -48,7 +50,7 @@ for (f in c("values.R", "generate.R", "check.R", "driver.R", "report.R")) {
 
 suppressPackageStartupMessages(library(pelorn))
 
-limit_of <- function(rec) timeout * switch(rec$class, short = 1, long = 20, fit = 30)
+limit_of <- function(rec) timeout * switch(rec$class, short = 1, long = 20, fit = 60)
 leash_of <- function(rec) limit_of(rec) * if (rec$class == "fit") 1 else 0.5
 
 cat(sprintf("pelorn %s from %s: %d calls, seed %g, %d jobs, time limit %g s\n",

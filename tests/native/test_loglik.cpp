@@ -192,12 +192,13 @@ TEST(LoglikBinAngles, OriginAndNonTilingWidths) {
       {2.0, two_pi / 8, 2.0, 8, 0},
       {2.0 - 0.3, two_pi / 8, 2.0, 8, 0},
       {2.0 - 0.5, two_pi / 8, 2.0, 8, 7},
-      {-10.0, two_pi / 6, 40.0, 6, 0},  // index -48: a remainder of -0
+      {-10.0, two_pi / 6, 40.0, 6, 0},  // reduced first: index -36
       {-9.0, two_pi / 6, 40.0, 6, 1},
       // w = 1 gives 6 bins covering [-0.5, 5.5); the index still runs on
-      // modulo 6, so [5.5, 6.5) counts in bin 0 and [-1.5, -0.5) in bin 5.
+      // modulo 6, so [5.5, 2 pi) counts in bin 0. Angles are reduced to
+      // [0, 2 pi) first, as a fit reduces them: -0.7 is 5.58, in bin 0 too.
       {5.7, 1, 0, 6, 0},
-      {-0.7, 1, 0, 6, 5},
+      {-0.7, 1, 0, 6, 0},
       {4.9, 1, 0, 6, 5},
       {0.499, 1, 0, 6, 0},
       {0.5, 1, 0, 6, 1},

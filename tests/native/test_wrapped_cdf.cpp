@@ -133,7 +133,8 @@ double one_sided_arc_prob(double s, double b, double c, double beta, int n) {
     K0 = n;
   } else {
     double S = 0;
-    // Turns under a flat top with a sharp edge are summed exactly past n.
+    // Turns under a flat top with a sharp edge, and on its fall, are summed
+    // exactly past n.
     const bool sharp = beta > 1 &&
         !((6.283185307179586 * beta) * std::exp(c) <= (beta > 8 ? 0.35 : 0.5));
     long long k = 0;
@@ -145,7 +146,7 @@ double one_sided_arc_prob(double s, double b, double c, double beta, int n) {
         log_z_lo = beta * (std::log(y_lo) + c);
         z_lo = std::exp(log_z_lo);
       }
-      if (k >= n && !(sharp && z_lo < 1 && k < static_cast<long long>(n) + 999999)) break;
+      if (k >= n && !(sharp && z_lo < 40 && k < static_cast<long long>(n) + 999999)) break;
       const double log_z_hi = beta * (std::log(y_hi) + c);
       const double z_hi = std::exp(log_z_hi);
       pelorn::gamma_inc(alpha, z_lo, log_z_lo, &P_lo, &Q_lo, &lQ_lo);
@@ -217,7 +218,10 @@ double wcdf(double x, double mu, double sigma, double beta, double p, int n) {
   if (std::isnan(x)) return nan;
   if (x <= 0) return 0;
   if (x >= two_pi) return 1;
-  return wrapped_cdf(0, x, mu, std::log(p / sigma), std::log((1 - p) / sigma), beta, n);
+  // A probability is kept within [0, 1] against the rounding of its pieces.
+  const double v =
+      wrapped_cdf(0, x, mu, std::log(p / sigma), std::log((1 - p) / sigma), beta, n);
+  return v > 1 ? 1 : (v < 0 ? 0 : v);
 }
 
 double wquant(double u, double mu, double sigma, double beta, double p, int n) {

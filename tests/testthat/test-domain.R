@@ -80,6 +80,7 @@ test_that("tiny shapes are the uniform law, huge ones the flat top", {
     expect_equal(pwtpgn(1, beta = beta, lower.tail = FALSE, log.p = TRUE),
                  log1p(-1 / (2 * pi)), tolerance = 1e-15)
     expect_equal(qwtpgn(c(0.25, 0.9), beta = beta), c(0.5 * pi, 1.8 * pi))
+    expect_identical(unname(wtpgn_moments(c(0, 1, 2), beta = beta)$rho), c(1, 0, 0) + 0i)
     # Draws that leave no position on the circle in their bits are uniform.
     set.seed(3)
     theta <- rwtpgn(2000, beta = beta)
@@ -95,9 +96,26 @@ test_that("tiny shapes are the uniform law, huge ones the flat top", {
   expect_warning(expect_true(is.nan(ptpgn(1, beta = 5e-324))), "NaNs produced")
 })
 
+test_that("an arc past a sharp edge adds up with its complement", {
+  # The left top ends at 12.42 radians, just before turn 2 starts: with
+  # only turns 0 and 1 exact the fall past the edge was left to the rule.
+  law <- list(mu = 2 * pi, sigma = 2.524360622311443, p = 0.7968051558900624,
+              beta = 14.751970297901996)
+  q <- 0.7878960082427122
+  f <- function(x) do.call(dwtpgn, c(list(x), law))
+  cuts <- c(0, (law$mu - law$sigma / (1 - law$p)) %% (2 * pi), q)
+  ref <- sum(vapply(1:2, function(i) integrate(f, cuts[i], cuts[i + 1], rel.tol = 1e-13)$value, 0))
+  for (tf in c(1L, 2L, 64L)) {
+    lower <- do.call(pwtpgn, c(list(q), law, tail_from = tf))
+    upper <- do.call(pwtpgn, c(list(q), law, lower.tail = FALSE, tail_from = tf))
+    expect_equal(lower + upper, 1, tolerance = 1e-14)
+    expect_equal(lower, ref, tolerance = 1e-12)
+  }
+})
+
 test_that("transforms outside their shapes give NaN with a warning", {
   expect_warning(v <- tpgn_cf(1, beta = 1e4), "NaNs produced")
-  expect_warning(m <- wtpgn_moments(1:2, beta = 5e-324), "NaNs produced")
+  expect_warning(m <- wtpgn_moments(1:2, beta = 3000), "NaNs produced")
   expect_warning(i <- wtpgn_info(0, 1, 0.5, 3000), "NaNs produced")
   expect_warning(d <- wtpgn_decay(1, 0.5, 3000), "NaNs produced")
   expect_true(all(is.nan(c(Re(v), Re(m$rho), i$information, d[["kappa"]]))))

@@ -508,6 +508,21 @@ test_that("batches of one sample or none have no spread", {
   expect_identical(sym$estimates$log_rate_right, sym$estimates$log_rate_left)
 })
 
+test_that("a fit that finds no possible law fails rather than report a penalty", {
+  # A box of half-width 0.05 at 1.72 gives every other bin probability 0,
+  # and the search around it never leaves those impossible points.
+  x <- c(0.8400654846336693, 4.780932083725929, 1.6511764377355576, 4.2270379066467285,
+         0.6556955094565637, 0.7918400898342952, 0.5879121441394091, 5.919750392436981,
+         4.063672482501715, 4.370786739920732, 1.037662759423256, 0.5397548675537109,
+         2.663352221250534, 0.8050289154052734, 3.448689137061592)
+  start <- c(mu = 1.72210996504873, sigma = 0.0236586784248074, p = 0.5,
+             beta = 11.9992280921023)
+  expect_warning(b <- wtpgn_fit_batch(matrix(x, 15), start, bin_width = pi / 4,
+                                      symmetric = TRUE, threads = 1L),
+                 "no parameters with a finite log-likelihood")
+  expect_true(all(is.nan(unlist(b$estimates[c("mu", "sigma", "p", "beta", "loglik")]))))
+})
+
 test_that("summaries, simulations and the default thread count", {
   fit <- wtpgn_fit(sample_a, beta = 2, shape_min = quick_shape_min)
   expect_identical(fit$record[["loglik"]], fit$loglik)

@@ -1,11 +1,12 @@
-# The grouped log-likelihood: angles counted in bins of width w, bin k
-# centred at origin + k w, the index taken modulo round(2 pi / w), and the
-# counts weighted by the log of their bins' probabilities.
+# The grouped log-likelihood: angles reduced to [0, 2 pi), counted in bins
+# of width w, bin k centred at origin + k w, the index taken modulo
+# round(2 pi / w), and the counts weighted by the log of their bins'
+# probabilities.
 
 # Counts of the finite angles in each bin.
 bin_counts <- function(x, w, origin) {
   m <- trunc(2 * pi / w + 0.5)
-  x <- x[is.finite(x)]
+  x <- x[is.finite(x)] %% (2 * pi)
   k <- floor((x - origin) / w + 0.5) %% m
   tabulate(k + 1, nbins = m)
 }
@@ -136,6 +137,22 @@ test_that("bins follow the origin, one turn counts as none, and circular input w
   expect_equal(wtpgn_loglik(cx, 1, 0.8, 0.4, 1.5, bin_width = w, bin_origin = corigin),
                wtpgn_loglik(x, 1, 0.8, 0.4, 1.5, bin_width = w, bin_origin = pi / 6),
                tolerance = 1e-13)
+})
+
+test_that("an angle falls in the bin of its reduced form, as in a fit", {
+  # 0.05 does not divide the turn: 1e6 lies in bin 118 of its own index but
+  # in bin 20 once reduced, and a fit counts reduced angles.
+  x <- c(rep(1e6, 8), 0.3, 2, 4)
+  for (w in c(0.05, 2 * pi / 7.6, 1)) {
+    expect_equal(wtpgn_loglik(x, 1, 0.8, 0.4, 1.5, bin_width = w),
+                 wtpgn_loglik(x %% (2 * pi), 1, 0.8, 0.4, 1.5, bin_width = w),
+                 tolerance = 1e-14)
+  }
+  fit <- wtpgn_fit(x, bin_width = 0.05, beta = 1.5, threads = 1L)
+  est <- coef(fit)
+  expect_equal(wtpgn_loglik(x, est[["mu"]], est[["sigma"]], est[["p"]], est[["beta"]],
+                            bin_width = 0.05),
+               as.numeric(logLik(fit)), tolerance = 1e-10)
 })
 
 test_that("grouped parameters are checked as for raw angles", {

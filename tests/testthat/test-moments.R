@@ -128,3 +128,16 @@ test_that("the moments decay as the cusp says", {
   expect_warning(bad <- wtpgn_decay(1, 1.5, 2), "NaNs produced")
   expect_true(all(is.nan(bad)))
 })
+
+test_that("a decay constant whose squares overflow is still formed", {
+  # kappa scales as sigma^-(beta + 1); at the smaller scale the squared sums
+  # of the powers overflow while kappa itself is near 1e240.
+  for (b in c(60, 61.5)) {
+    small <- wtpgn_decay(7.5e-4, 0.3, b)[["kappa"]]
+    ref <- wtpgn_decay(7.5e-4 * 8, 0.3, b)[["kappa"]] * 8^(b + 1)
+    expect_true(is.finite(small))
+    expect_equal(small, ref, tolerance = 1e-12)
+  }
+  # Equal rates and an even shape leave no such term at any scale.
+  expect_identical(wtpgn_decay(1e-3, 0.5, 60)[["kappa"]], 0)
+})
