@@ -57,6 +57,12 @@ as_start <- function(value, symmetric, call) {
     fail(call, "'start' must hold a finite location, a positive finite scale, a ",
          "weight in (0, 1) and a positive finite shape.")
   }
+  # The search keeps the location unreduced: beyond max_angle its doubles
+  # are more than 0.1 apart, and the fit would differ from its record.
+  if (abs(par$mu) > max_angle) {
+    fail(call, "the location in 'start' must be within ", max_angle,
+         " radians; reduce it modulo 2 * pi first.")
+  }
   W <- log(par$p) - log(par$sigma)
   I <- log1p(-par$p) - log(par$sigma)
   c(par$mu, par$sigma, par$p, par$beta, W, I)
@@ -70,15 +76,104 @@ native_fit_batch <- function(samples, s, start) {
   res[c("results", "summary")]
 }
 
+# The number of samples per native call: NULL for all of them in one call.
+as_chunk_size <- function(value, call) {
+  if (is.null(value)) return(NULL)
+  if (!(is.numeric(value) && length(value) == 1L && is.finite(value) &&
+        value == trunc(value) && value >= 1)) {
+    fail(call, "'chunk_size' must be a single whole number of samples, at least 1, ",
+         "or NULL for all samples in one chunk.")
+  }
+  as.double(value)
+}
+
+# The samples of a batch cut into consecutive chunks of `size` samples, the
+# last one perhaps shorter, each a batch of its own.
+batch_chunks <- function(samples, size) {
+  first <- seq(1, samples$k, by = size)
+  lapply(first, function(i) {
+    k <- as.integer(min(size, samples$k - i + 1))
+    from <- (i - 1) * samples$n
+    list(x = samples$x[from + seq_len(samples$n * k)], n = samples$n, k = k)
+  })
+}
+
+# The records of one chunk, made wherever the future plan sends it. It lives
+# in the namespace rather than in wtpgn_fit_batch so that a future carries
+# only the chunk and the settings, not the frame holding all the samples,
+# and a worker that receives it loads the installed package's namespace
+# (without attaching it) to find the routine.
+fit_chunk <- function(chunk, s, start, progress) {
+  records <- native_fit_batch(chunk, s, start)$results
+  progress()
+  records
+}
+
+# Without progressr there is nothing to report to. Defined here rather than
+# in the caller for the same reason as fit_chunk.
+no_progress <- function(...) invisible()
+
+# The records of all chunks, in the order of the samples. The chunks go out
+# as one future each, so that chunk_size alone sets the unit of work that a
+# worker or a scheduler's job takes.
+fit_batch_chunks <- function(samples, s, start, size, call) {
+  if (!requireNamespace("future.apply", quietly = TRUE)) {
+    fail(call, "a 'chunk_size' below the number of samples sends the chunks through ",
+         "the package 'future.apply', which is not installed; install it with ",
+         "install.packages(\"future.apply\"), or leave 'chunk_size' at NULL for ",
+         "one call.")
+  }
+  chunks <- batch_chunks(samples, size)
+  progress <- if (requireNamespace("progressr", quietly = TRUE)) {
+    progressr::progressor(steps = length(chunks))
+  } else {
+    no_progress
+  }
+  # The fits draw no random numbers from R (each seeds its own from its
+  # position in its chunk), so the workers need no streams and the
+  # caller's random state is left as it was.
+  records <- future.apply::future_lapply(chunks, fit_chunk, s = s, start = start,
+                                         progress = progress, future.seed = FALSE,
+                                         future.chunk.size = 1L)
+  unlist(records, use.names = FALSE)
+}
+
+# The summary that the batch routine gives for one call, over records joined
+# from several: the spread of the location as its error around mu_ref on the
+# circle (reduced to [-pi, pi] as remainder() does), plain sample standard
+# deviations for the rest, and the share of shapes below 1. A failed fit's
+# NaN gives NaN spreads and counts as a shape not below 1.
+batch_summary <- function(results, mu_ref) {
+  m <- matrix(results, nrow = record_length)
+  k <- ncol(m)
+  if (k == 0L) return(rep(NaN, 5L))
+  spread <- function(v) {
+    if (k < 2L) return(NaN)
+    d <- v - sum(v) / k
+    sqrt(sum(d * d) / (k - 1L))
+  }
+  error <- m[1L, ] - mu_ref
+  error <- error - two_pi * round(error / two_pi)
+  c(spread(error), spread(m[2L, ]), spread(m[3L, ]), spread(m[4L, ]),
+    sum(m[4L, ] < 1, na.rm = TRUE) / k)
+}
+
 wtpgn_fit_batch <- function(samples, start, bin_width = NULL, bin_origin = 0,
                             symmetric = FALSE, shape_min = 0.1, radius = pi,
-                            tail_from = 64L, threads = default_threads()) {
+                            tail_from = 64L, threads = default_threads(),
+                            chunk_size = NULL) {
   call <- sys.call()
   batch <- as_samples(samples, call)
   s <- fit_settings(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
                     threads, call)
   start <- as_start(start, s$symmetric, call)
-  res <- native_fit_batch(batch, s, start)
+  chunk_size <- as_chunk_size(chunk_size, call)
+  res <- if (is.null(chunk_size) || chunk_size >= batch$k) {
+    native_fit_batch(batch, s, start)
+  } else {
+    results <- fit_batch_chunks(batch, s, start, chunk_size, call)
+    list(results = results, summary = batch_summary(results, start[1L]))
+  }
   r <- records_frame(res$results)
   warn_failed(r$loglik, call)
   structure(list(

@@ -79,6 +79,8 @@ wtpgn_loglik <- function(x, mu, sigma, p, beta, tail_from = 64L, bin_width = NUL
       x <- x[-far]
       n <- length(x)
     }
+    # The uniform limit gives every bin its width over the turn.
+    if (pars$beta < uniform_shape) return(sum(is.finite(x)) * log(bin_width / two_pi))
     return(.C(C_drel_grouped_ll, x, n, bin_width, bin_origin, pars$mu, pars$sigma,
               pars$beta, pars$p, tail_from, out = double(1), NAOK = TRUE)$out)
   }

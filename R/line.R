@@ -112,3 +112,236 @@ ptpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
   }, call, first_slice = 16384, difference = TRUE)
   keep_shape(out, q)
 }
+
+# The gamma variable G = (m |x - mu| / sigma)^beta of a point x on one side
+# of mu has shape 1 / beta. This gives Z = G^(1 / beta), the distance in
+# units of sigma / m, from the probability that G lies beyond it, Q, or
+# below it, P = 1 - Q: `tail` holds log Q where `upper`, otherwise P;
+# `lower` holds P everywhere, formed without cancellation. Where G is
+# below 2^-56 (for large shapes it underflows to 0), the series
+# P = G^a e^-G sum_k G^k / ((a + 1) ... (a + k)) / Gamma(a + 1), a = 1 /
+# beta, is G^a / Gamma(1 + a) to a relative 2^-56: then Z = P Gamma(1 + a),
+# exact for any shape (Z is uniform on (0, 1) in the flat-top limit).
+gamma_distance <- function(tail, upper, lower, beta) {
+  a <- 1 / beta
+  g <- numeric(length(tail))
+  # Beyond log tails of about -1e200 qgamma overflows inside (NaN or
+  # infinite G); from -1e100 on, log Q = -G + (a - 1) log G - lgamma(a) +
+  # O(1 / G) is -G to double precision for every a whose G^a is finite.
+  far <- upper & tail < -1e100
+  near <- upper & !far
+  if (any(near)) g[near] <- qgamma(tail[near], a, lower.tail = FALSE, log.p = TRUE)
+  if (any(far)) g[far] <- -tail[far]
+  if (any(!upper)) g[!upper] <- qgamma(tail[!upper], a)
+  # qgamma's own search stops within about 1e-10 of the probability in
+  # places (near upper tails of 1e-13, for one); a Newton step on log G
+  # against the log of pgamma's accurate tail brings it to full precision.
+  polish <- which(g >= 2^-56 & g < Inf & !far)
+  if (length(polish)) {
+    gp <- g[polish]
+    up <- upper[polish]
+    target <- tail[polish]
+    target[!up] <- log(target[!up])
+    value <- pgamma(gp, a, lower.tail = FALSE, log.p = TRUE)
+    value[!up] <- pgamma(gp[!up], a, log.p = TRUE)
+    # d log(tail) / d log G: the density of log G over the tail, negative
+    # for the upper tail.
+    slope <- exp(log(gp) + dgamma(gp, a, log = TRUE) - value)
+    slope[up] <- -slope[up]
+    step <- (target - value) / slope
+    ok <- is.finite(step) & abs(step) < 0.1
+    g[polish[ok]] <- gp[ok] * exp(step[ok])
+  }
+  z <- g^(1 / beta)
+  tiny <- which(g < 2^-56)
+  if (length(tiny)) {
+    P <- lower[tiny]
+    # (Gamma(1 + a) overflows beyond a = 170; P is 0 at mu itself.)
+    if (a < 170) z[tiny] <- P * gamma(1 + a)
+    sub <- if (a < 170) which(P < .Machine$double.xmin) else seq_along(tiny)
+    if (length(sub)) z[tiny[sub]] <- exp(log(P[sub]) + lgamma(1 + a))
+  }
+  z
+}
+
+# The point at which the lower tail of the law has probability `prob` (its
+# log with log.p), or the upper tail without lower.tail: the upper tail of
+# X is the lower tail of -X, whose location is -mu and whose multipliers
+# are swapped, kept exact as in line_tail. Points below the left piece's
+# mass lie left of mu, the others right of it; on each side the point comes
+# from the gamma law of its distance, from the smaller of the side's two
+# tails: the left tail's probability u is a fraction u / mass of the left
+# piece beyond the point, the right tail's 1 - u a fraction (1 - u) / mass
+# of the right piece. Probability 0 gives -Inf and 1 gives Inf.
+line_quantile <- function(prob, par, lower.tail, log.p) {
+  if (lower.tail) {
+    mu <- par$mu
+    right <- par$p
+    left <- 1 - par$p
+  } else {
+    mu <- -par$mu
+    right <- 1 - par$p
+    left <- par$p
+  }
+  beta <- min(par$beta, indicator_shape)
+  # The masses of the two pieces as the native distribution function forms
+  # them.
+  mass_left <- right / (right + left)
+  mass_right <- left / (right + left)
+  u <- if (log.p) exp(prob) else prob
+  # A probability of 1 lies right of mu even where the right piece's mass
+  # rounds the left one's to 1.
+  lo <- which(u <= mass_left & u < 1)
+  hi <- which(!(u <= mass_left & u < 1))
+  # On each side, the log of the fraction of the piece beyond the point and
+  # the fraction within it, each formed where it is exact: u - mass_left
+  # next to mu, 1 - u where it is the small one (it is then exact, u being
+  # at least 1/2). From a log, 1 - u comes from expm1, and the right
+  # piece's fraction within the point from whichever of u and 1 - u is
+  # below 1/2.
+  tail <- lower <- numeric(length(prob))
+  pl <- prob[lo]
+  ph <- prob[hi]
+  if (log.p) {
+    tail[lo] <- pl - log(mass_left)
+    lower[lo] <- -expm1(tail[lo])
+    w <- -expm1(ph)
+    tail[hi] <- log(w) - log(mass_right)
+    lower[hi] <- ifelse(u[hi] <= 0.5, u[hi] - mass_left, mass_right - w) / mass_right
+  } else {
+    tail[lo] <- log(pl / mass_left)
+    # A subnormal probability would lose its digits in the quotient.
+    sub <- which(pl < .Machine$double.xmin)
+    if (length(sub)) tail[lo[sub]] <- log(pl[sub]) - log(mass_left)
+    lower[lo] <- (mass_left - pl) / mass_left
+    tail[hi] <- log((1 - ph) / mass_right)
+    lower[hi] <- (ph - mass_left) / mass_right
+  }
+  # Rounding of the log forms can put a point on its side by a hair.
+  lower[lower < 0] <- 0
+  upper <- tail <= -log(2)
+  tail[!upper] <- lower[!upper]
+  z <- gamma_distance(tail, upper, lower, beta)
+  # The distance is z sigma / m, with m = left below mu and right above;
+  # where the scale or the distance overflows or leaves the normal doubles
+  # (a subnormal sigma, a tiny multiplier), the product is formed in logs.
+  normal <- function(v) v >= .Machine$double.xmin & v < Inf
+  x <- numeric(length(prob))
+  for (side in list(list(at = lo, m = left, sign = -1), list(at = hi, m = right, sign = 1))) {
+    if (!length(side$at)) next
+    zs <- z[side$at]
+    scale <- par$sigma / side$m
+    d <- zs * scale
+    d[zs == 0] <- 0  # mu itself, whatever the scale
+    off <- which(!(normal(scale) & normal(d)) & zs > 0 & zs < Inf)
+    if (length(off)) d[off] <- exp(log(zs[off]) + log(par$sigma) - log(side$m))
+    x[side$at] <- mu + side$sign * d
+  }
+  if (lower.tail) x else -x
+}
+
+qtpgn <- function(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
+                  log.p = FALSE) {
+  call <- sys.call()
+  args <- recycle_numeric(list(prob = prob, mu = mu, sigma = sigma, p = p, beta = beta),
+                          call)
+  lower.tail <- as_flag(lower.tail, "lower.tail", call)
+  log.p <- as_flag(log.p, "log.p", call)
+  # A probability outside its range gives NaN with a warning, as in qnorm.
+  in_range <- if (log.p) args$prob <= 0 else args$prob >= 0 & args$prob <= 1
+  out <- evaluate_law(args, line_valid(args) & in_range, function(prob, par) {
+    line_quantile(prob, par, lower.tail, log.p)
+  }, call, first_slice = 16384)
+  keep_shape(out, prob)
+}
+
+rtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2) {
+  call <- sys.call()
+  n <- as_draw_count(n, call)
+  line_draws(n, list(mu = mu, sigma = sigma, p = p, beta = beta), line_valid, call)
+}
+
+# n draws of the law on the line, shared by rtpgn and rwtpgn, with the
+# parameters recycled along the draws; `valid(par)` marks the parameter
+# rows in the domain, the others give NaN with a warning. `place(line, at)`,
+# if given, turns the draws of a slice, at positions `at`, into the values
+# kept (rwtpgn wraps them there, so that no second vector of n draws is
+# held).
+line_draws <- function(n, pars, valid, call, place = NULL) {
+  for (name in names(pars)) pars[[name]] <- as_numeric_argument(pars[[name]], name, call)
+  out <- numeric(n)
+  if (n == 0) return(out)
+  if (any(lengths(pars) == 0L)) {
+    warning(simpleWarning("NAs produced", call))
+    return(rep(NA_real_, n))
+  }
+  # A draw takes three random numbers: one for the side, a gamma variable
+  # and a uniform. Each of the three streams runs over all the draws before
+  # the next, but in slices: base R's generators fill a vector element by
+  # element, so that consecutive slices give the numbers of one call. Only
+  # the result and the sides, a byte a draw, are held for all the draws,
+  # and single parameters stay single.
+  slice <- 16384
+  # The parameters at positions i, recycled as rep_len would (a short
+  # vector turned to start at i[1] and repeated), which of them are
+  # missing, and which draw.
+  law_at <- function(i) {
+    par <- lapply(pars, function(v) {
+      m <- length(v)
+      if (m == 1L) return(v)
+      if (m >= n) return(v[i])
+      if (m > length(i)) return(v[(i - 1) %% m + 1])
+      rep_len(v[(seq_len(m) + i[1L] - 2) %% m + 1], length(i))
+    })
+    missing <- Reduce(`|`, lapply(par, is.na))
+    ok <- !missing & valid(par)
+    drawn <- lapply(par, function(v) if (length(v) == 1L) v else v[ok])
+    list(par = par, missing = missing, ok = ok, drawn = drawn)
+  }
+  single <- if (all(lengths(pars) == 1L)) law_at(1)
+  each_slice <- function(visit) {
+    first <- 1
+    while (first <= n) {
+      i <- first:min(first + slice - 1, n)
+      visit(i, if (is.null(single)) law_at(i) else single)
+      first <- first + slice
+    }
+  }
+  below <- raw(n)
+  invalid <- FALSE
+  each_slice(function(i, law) {
+    if (any(law$missing)) {
+      idx <- which(rep_len(law$missing, length(i)))
+      out[i[idx]] <<- missing_value(lapply(law$par, pick, idx))
+    }
+    bad <- !law$missing & !law$ok
+    if (any(bad)) {
+      out[i[bad]] <<- NaN
+      invalid <<- TRUE
+    }
+    at <- i[law$ok]
+    if (length(at)) below[at] <<- as.raw(runif(length(at)) < law$drawn$p)
+  })
+  if (invalid) warning(simpleWarning("NaNs produced", call))
+  # A variable with density proportional to exp(-z^beta) on z > 0 is
+  # Gamma(1/beta)^(1/beta); it is drawn as Gamma(1 + 1/beta)^(1/beta) times
+  # a uniform, the same law, because a gamma draw of small shape (large
+  # beta) underflows to 0 while this product does not. The gamma factor
+  # waits in the result for its uniform.
+  each_slice(function(i, law) {
+    at <- i[law$ok]
+    beta <- law$drawn$beta
+    if (length(at)) out[at] <<- rgamma(length(at), shape = 1 + 1 / beta)^(1 / beta)
+  })
+  each_slice(function(i, law) {
+    at <- i[law$ok]
+    if (!length(at)) return()
+    par <- law$drawn
+    below <- as.logical(below[at])
+    z <- out[at] * runif(length(at))
+    rate <- ifelse(below, 1 - par$p, par$p)
+    line <- par$mu + ifelse(below, -1, 1) * (z * par$sigma / rate)
+    out[at] <<- if (is.null(place)) line else place(line, at)
+  })
+  out
+}

@@ -94,12 +94,16 @@ circular_summary <- function(rho1, rho2) {
   R1 <- min(Mod(rho1), 1)
   R2 <- min(Mod(rho2), 1)
   m1 <- Arg(rho1) %% (2 * pi)
+  # A tiny negative direction plus 2 pi rounds to 2 pi, the turn's start.
+  if (!is.na(m1) && m1 >= 2 * pi) m1 <- 0
   m2 <- Arg(rho2)
   V <- 1 - R1
+  # A law with no spread has no shape about its direction to scale: 0 / 0.
+  shaped <- is.na(V) || V > 0
   c(mean_direction = m1, mean_resultant_length = R1, circular_variance = V,
     circular_sd = sqrt(-2 * log(R1)),
-    skewness = R2 * sin(m2 - 2 * m1) / V^1.5,
-    kurtosis = (R2 * cos(m2 - 2 * m1) - R1^4) / V^2)
+    skewness = if (shaped) R2 * sin(m2 - 2 * m1) / V^1.5 else NaN,
+    kurtosis = if (shaped) (R2 * cos(m2 - 2 * m1) - R1^4) / V^2 else NaN)
 }
 
 print.wtpgn_moments <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {

@@ -234,8 +234,9 @@ pwtpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
 }
 
 qwtpgn <- function(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
-                   log.p = FALSE, from = 0, tail_from = 64L) {
+                   log.p = FALSE, from = 0, tail_from = 64L, circular = FALSE) {
   call <- sys.call()
+  system <- circular_system(list(mu, from))
   mu <- as_radians(mu, "mu", call)
   from <- as_radians(from, "from", call)
   args <- recycle_numeric(list(prob = prob, mu = mu, sigma = sigma, p = p, beta = beta,
@@ -243,13 +244,16 @@ qwtpgn <- function(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE
   lower.tail <- as_flag(lower.tail, "lower.tail", call)
   log.p <- as_flag(log.p, "log.p", call)
   tail_from <- as_tail_from(tail_from, call, least = 1L)
+  circular <- as_flag(circular, "circular", call)
+  if (circular) need_circular(call)
   # A probability outside its range gives NaN with a warning, as in qnorm.
   in_range <- if (log.p) args$prob <= 0 else args$prob >= 0 & args$prob <= 1
   valid <- wrapped_valid(args, list(args$from)) & in_range
   out <- evaluate_law(args, valid, function(prob, par) {
     par$from + arc_quantile(prob, shifted_law(par), lower.tail, log.p, tail_from)
   }, call, first_slice = 8)
-  keep_shape(out, prob)
+  out <- keep_shape(out, prob)
+  if (circular) as_circular_angles(out, system) else out
 }
 
 # The number of draws, read as base R's random generators read it.
@@ -263,88 +267,20 @@ as_draw_count <- function(n, call) {
   floor(n)
 }
 
-rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2) {
+rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2, circular = FALSE) {
   call <- sys.call()
   n <- as_draw_count(n, call)
+  system <- circular_system(list(mu))
   mu <- as_radians(mu, "mu", call)
-  pars <- list(mu = mu, sigma = sigma, p = p, beta = beta)
-  for (name in names(pars)) pars[[name]] <- as_numeric_argument(pars[[name]], name, call)
-  out <- numeric(n)
-  if (n == 0) return(out)
-  if (any(lengths(pars) == 0L)) {
-    warning(simpleWarning("NAs produced", call))
-    return(rep(NA_real_, n))
-  }
-  # A draw takes three random numbers: one for the side, a gamma variable
-  # and a uniform. Each of the three streams runs over all the draws before
-  # the next, but in slices: base R's generators fill a vector element by
-  # element, so that consecutive slices give the numbers of one call. Only
-  # the result and the sides, a byte a draw, are held for all the draws,
-  # and single parameters stay single.
-  slice <- 16384
-  # The parameters at positions i, recycled as rep_len would (a short
-  # vector turned to start at i[1] and repeated), which of them are
-  # missing, and which draw.
-  law_at <- function(i) {
-    par <- lapply(pars, function(v) {
-      m <- length(v)
-      if (m == 1L) return(v)
-      if (m >= n) return(v[i])
-      if (m > length(i)) return(v[(i - 1) %% m + 1])
-      rep_len(v[(seq_len(m) + i[1L] - 2) %% m + 1], length(i))
-    })
-    missing <- Reduce(`|`, lapply(par, is.na))
-    ok <- !missing & line_parameters_valid(par)
-    drawn <- lapply(par, function(v) if (length(v) == 1L) v else v[ok])
-    list(par = par, missing = missing, ok = ok, drawn = drawn)
-  }
-  single <- if (all(lengths(pars) == 1L)) law_at(1)
-  each_slice <- function(visit) {
-    first <- 1
-    while (first <= n) {
-      i <- first:min(first + slice - 1, n)
-      visit(i, if (is.null(single)) law_at(i) else single)
-      first <- first + slice
-    }
-  }
-  below <- raw(n)
-  invalid <- FALSE
-  each_slice(function(i, law) {
-    if (any(law$missing)) {
-      idx <- which(rep_len(law$missing, length(i)))
-      out[i[idx]] <<- missing_value(lapply(law$par, pick, idx))
-    }
-    bad <- !law$missing & !law$ok
-    if (any(bad)) {
-      out[i[bad]] <<- NaN
-      invalid <<- TRUE
-    }
-    at <- i[law$ok]
-    if (length(at)) below[at] <<- as.raw(runif(length(at)) < law$drawn$p)
-  })
-  if (invalid) warning(simpleWarning("NaNs produced", call))
-  # A variable with density proportional to exp(-z^beta) on z > 0 is
-  # Gamma(1/beta)^(1/beta); it is drawn as Gamma(1 + 1/beta)^(1/beta) times
-  # a uniform, the same law, because a gamma draw of small shape (large
-  # beta) underflows to 0 while this product does not. The gamma factor
-  # waits in the result for its uniform.
-  each_slice(function(i, law) {
-    at <- i[law$ok]
-    beta <- law$drawn$beta
-    if (length(at)) out[at] <<- rgamma(length(at), shape = 1 + 1 / beta)^(1 / beta)
-  })
+  circular <- as_flag(circular, "circular", call)
+  if (circular) need_circular(call)
+  # The draws of the law on the line (rtpgn's), wrapped into [0, 2 pi) as
+  # each slice is drawn. Beyond 2^53 turns a point on the line has no
+  # position on the circle left in its bits (and the power can overflow for
+  # the tiniest shapes): such a draw is uniform on the circle, drawn after
+  # all the others.
   far <- integer(0)
-  each_slice(function(i, law) {
-    at <- i[law$ok]
-    if (!length(at)) return()
-    par <- law$drawn
-    below <- as.logical(below[at])
-    z <- out[at] * runif(length(at))
-    rate <- ifelse(below, 1 - par$p, par$p)
-    line <- par$mu + ifelse(below, -1, 1) * (z * par$sigma / rate)
-    # Beyond 2^53 turns a point on the line has no position on the circle
-    # left in its bits (and the power can overflow for the tiniest shapes):
-    # such a draw is uniform on the circle, drawn after all the others.
+  wrap <- function(line, at) {
     lost <- !(abs(line) < 2^53)
     if (any(lost)) {
       far <<- c(far, at[lost])
@@ -353,8 +289,63 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2) {
     theta <- line %% two_pi
     # Rounding can put a point just below 0 at 2 pi itself, the same angle.
     theta[theta >= two_pi] <- 0
-    out[at] <<- theta
-  })
+    theta
+  }
+  out <- line_draws(n, list(mu = mu, sigma = sigma, p = p, beta = beta),
+                    line_parameters_valid, call, wrap)
   if (length(far)) out[far] <- two_pi * runif(length(far))
+  if (circular) as_circular_angles(out, system) else out
+}
+
+# Results of class "circular" need the circular package.
+need_circular <- function(call) {
+  if (!requireNamespace("circular", quietly = TRUE)) {
+    fail(call, "'circular = TRUE' needs the package 'circular'; install it with ",
+         "install.packages(\"circular\").")
+  }
+}
+
+# The "circularp" attribute of the first of `values` that has one, or NULL.
+# It is checked where as_radians reads the value.
+circular_system <- function(values) {
+  for (v in values) {
+    system <- attr(v, "circularp", exact = TRUE)
+    if (!is.null(system)) return(system)
+  }
+  NULL
+}
+
+# Angles in radians counter-clockwise from 0 as an object of class
+# "circular" in the coordinate system `system` (a "circularp" attribute
+# read by as_radians, or NULL for radians counter-clockwise from 0): the
+# inverse of the reading in as_radians, so that as_radians gives the angles
+# back. The system's type, template and modulo are kept where they are ones
+# that circular knows (a modulo other than "asis" reduces the values as
+# circular does).
+as_circular_angles <- function(theta, system) {
+  if (is.null(system)) return(circular::circular(theta, units = "radians"))
+  known <- function(value, choices) {
+    if (is.character(value) && length(value) == 1L && value %in% choices) value else choices[1L]
+  }
+  units <- system$units
+  zero <- if (is.null(system$zero)) 0 else as.double(system$zero)
+  rotation <- known(system$rotation, c("counter", "clock"))
+  value <- theta
+  if (zero != 0) value <- value - zero
+  if (rotation == "clock") value <- -value
+  scale <- radians_per_unit[[units]]
+  if (scale != 1) value <- value / scale
+  # The template is set after circular() has built the object, which would
+  # otherwise replace zero and rotation by the template's own.
+  out <- circular::circular(value, type = known(system$type, c("angles", "directions")),
+                            units = units, template = "none",
+                            modulo = known(system$modulo, c("asis", "2pi", "pi")),
+                            zero = zero, rotation = rotation)
+  template <- known(system$template, c("none", "geographics", "clock12", "clock24"))
+  if (template != "none") {
+    attrs <- attr(out, "circularp")
+    attrs$template <- template
+    attr(out, "circularp") <- attrs
+  }
   out
 }

@@ -17,8 +17,8 @@ dwtpgn(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE,
 pwtpgn(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
        log.p = FALSE, from = 0, tail_from = 64L)
 qwtpgn(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
-       log.p = FALSE, from = 0, tail_from = 64L)
-rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
+       log.p = FALSE, from = 0, tail_from = 64L, circular = FALSE)
+rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2, circular = FALSE)
 }
 \arguments{
   \item{x, q}{vector of angles: numbers in radians, or an object of class
@@ -49,6 +49,12 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
     would miss the peak of a narrow law). The default suits all
     parameters; other values change the speed, and the result only within
     its accuracy.}
+  \item{circular}{logical; if \code{TRUE}, \code{qwtpgn} and
+    \code{rwtpgn} return an object of class \code{"circular"} (this needs
+    the \pkg{circular} package), in the coordinate system of \code{mu}
+    (for \code{qwtpgn}, of \code{from} where \code{mu} is a plain number)
+    when that is of class \code{"circular"}, otherwise in radians
+    counter-clockwise from 0. See Details.}
 }
 \details{
   If \eqn{Y} has the two-piece generalized normal distribution on the line
@@ -84,7 +90,8 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
   \code{lower.tail = FALSE}, whose arc to \code{from + 2 * pi} has it).
   Probability 0 gives \code{from} and 1 gives \code{from + 2 * pi}.
 
-  \code{rwtpgn} draws on the line and wraps the draws into
+  \code{rwtpgn} draws on the line (the draws of \code{\link{rtpgn}}, the
+  same for the same seed) and wraps the draws into
   \eqn{[0, 2\pi)}: each draw lies below \code{mu} with probability
   \code{p}, at a distance from \code{mu} of \eqn{\sigma Z / m}, where
   \eqn{m = 1 - p} below \code{mu} and \eqn{m = p} above it, and \eqn{Z}
@@ -105,7 +112,24 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
   always the one in radians counter-clockwise: the density is per radian,
   \code{p} is the probability of the side of decreasing standard angle,
   and the angles returned by \code{qwtpgn} and \code{rwtpgn} are plain
-  radians.
+  radians unless \code{circular = TRUE}.
+
+  With \code{circular = TRUE} the same angles come as an object of class
+  \code{"circular"}, built by \code{circular::circular()}, as the
+  \pkg{circular} package's own \code{rvonmises} and \code{qvonmises}
+  return theirs. When \code{mu} is of class \code{"circular"} (for
+  \code{qwtpgn}, otherwise \code{from}), the result is in its coordinate
+  system: an angle \eqn{\theta}{theta} in radians becomes the value
+  \eqn{\pm(\theta - zero) / u}{+/-(theta - zero) / u}, the inverse of the
+  reading above, so that the functions of this package read it back as
+  the same angle; its type and template are kept, and so is its modulo,
+  which reduces the values as \pkg{circular} does (\code{"2pi"} into one
+  turn of the units; with \code{"asis"}, the default, the values are the
+  converted angles as they are, for \code{rwtpgn} the draws in
+  \eqn{[0, 2\pi)}{[0, 2 pi)} converted). Otherwise the result is in
+  radians counter-clockwise from 0, with the values of
+  \code{circular = FALSE}. Without the \pkg{circular} package,
+  \code{circular = TRUE} is an error.
 
   The functions are vectorised like \code{\link{dnorm}}: the parameters
   (and \code{from}) are recycled against the first argument, \code{NA} and
@@ -179,10 +203,13 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2)
   the common length of their arguments (zero if any is empty), with the
   names and dimensions of \code{x}, \code{q} or \code{prob}: the density,
   the probability of the arc, and the angle. \code{rwtpgn} gives \code{n}
-  angles in \eqn{[0, 2\pi)}.
+  angles in \eqn{[0, 2\pi)}. With \code{circular = TRUE}, \code{qwtpgn}
+  and \code{rwtpgn} give these angles as an object of class
+  \code{"circular"}.
 }
 \seealso{
-  \code{\link{dtpgn}} for the law on the line, \code{\link{wtpgn_loglik}}
+  \code{\link{dtpgn}} and \code{\link{rtpgn}} for the law on the line,
+  \code{\link{wtpgn_loglik}}
   for the log-likelihood of a sample.
 }
 \examples{
@@ -220,6 +247,14 @@ if (requireNamespace("circular", quietly = TRUE)) {
   bearings <- circular::circular(c(0, 45, 90), units = "degrees",
                                  template = "geographics")
   dwtpgn(bearings, mu = pi / 2, sigma = 0.5)
+
+  ## results of class "circular" in the system of mu: bearings in
+  ## degrees, reduced into [0, 360) by the modulo
+  east <- circular::circular(90, units = "degrees", template = "geographics",
+                             modulo = "2pi")
+  print(qwtpgn(c(0.25, 0.75), mu = east, sigma = 0.5, circular = TRUE))
+  set.seed(2)
+  print(rwtpgn(4, mu = east, sigma = 0.5, circular = TRUE))
 }
 }
 \keyword{distribution}

@@ -260,15 +260,25 @@ check_probability <- function(rec, outcome, env, args, wrapped) {
   # branch near 0.
   far <- abs(cols$q) > 1e3 | (if (wrapped) abs(cols$from) > 1e3 else FALSE)
   suffix <- function(kind, at) if (at) paste(kind, "(angles beyond 1e3)") else kind
-  # The upper arc ends at from + 2 pi, a position rounded by up to an ulp
-  # of that angle, as q is by an ulp of q: under a narrow peak at either,
-  # that alone moves the arc by the density times the rounding.
+  # The ends of an arc are positions relative to the location, rounded by
+  # up to an ulp of the largest of q, from + 2 pi and mu: under a narrow
+  # peak at either end that alone moves the arc by the density times the
+  # rounding.
   slack <- if (wrapped) {
+    r <- 4 * eps * (abs(cols$from) + abs(cols$mu) + abs(cols$q) + two_pi)
+    # Within the rounding of a peak narrower than it, the density is no
+    # measure: any probability of the peak's mass is as good.
+    width <- cols$sigma / cols$p + cols$sigma / (1 - cols$p)
+    near <- function(x) {
+      d <- abs(x - cols$mu) %% two_pi
+      !is.na(d) & pmin(d, two_pi - d) <= r + width & width < r
+    }
     dens <- function(x) {
       d <- suppressWarnings(dwtpgn(x, cols$mu, cols$sigma, cols$p, cols$beta))
-      ifelse(is.finite(d), d, 0)
+      d[is.na(d)] <- 0
+      d
     }
-    4 * eps * (dens(cols$from) * (abs(cols$from) + two_pi) + dens(cols$q) * abs(cols$q))
+    ifelse(near(cols$from) | near(cols$q), Inf, r * (dens(cols$from) + dens(cols$q)))
   } else 0
   for (at in c(FALSE, TRUE)) {
     out <- add_if(out, suffix("lower and upper tails do not add to 1", at),
@@ -281,7 +291,7 @@ check_probability <- function(rec, outcome, env, args, wrapped) {
                   q = cols$q, probability = this, log_probability = this_log)
   }
   out <- add_if(out, "log probability inconsistent with an underflowed probability",
-                !(ok & !is.na(this) & this == 0) | this_log < log(xmin) - 36,
+                !(ok & !is.na(this) & this == 0 & slack < 1) | this_log < log(xmin) - 36,
                 q = cols$q, log_probability = this_log)
   out <- switch(rec$variant,
                 ptpgn_grid = , pwtpgn_grid = check_grid(out, a, ok, this, wrapped),
@@ -386,7 +396,11 @@ check_quantile <- function(rec, outcome, env, args) {
   # from + 2 pi itself may not be a double.
   q <- value
   t <- q - cols$from
-  delta <- 4 * eps * pmax(abs(q), abs(cols$from), 1e-300 / eps)
+  # The position relative to the location is rounded to an ulp of mu too,
+  # and an upper tail's quantile, found back from from + 2 pi, to an ulp of
+  # that end.
+  top <- ifelse(lower, 0, abs(cols$from) + two_pi)
+  delta <- 4 * eps * pmax(abs(q), abs(cols$from), abs(cols$mu), top, 1e-300 / eps)
   below <- pmax(t - delta, 0)
   above <- pmin(t + delta, two_pi)
   at <- function(x, lower.tail) {
@@ -418,7 +432,10 @@ check_quantile <- function(rec, outcome, env, args) {
   out
 }
 
-check_random <- function(rec, outcome, env, args) {
+# Draws of the wrapped law (wrapped = TRUE) or of the law on the line: in
+# [0, 2 pi), or not NaN, where the law is valid, and distributed as the
+# distribution function says.
+check_draws <- function(rec, outcome, args, wrapped) {
   a <- with_defaults(args)
   value <- outcome$value
   n <- a$n
@@ -427,9 +444,14 @@ check_random <- function(rec, outcome, env, args) {
   if (length(out) || !length(value)) return(out)
   cols <- lapply(a[c("mu", "sigma", "p", "beta")], rep_len, count)
   out <- c(out, check_missing(rec, outcome, value, cols))
-  ok <- checked(rec, outcome, cols, value)
-  out <- add_if(out, "draw NaN or outside [0, 2 pi)",
-                !ok | (!is.na(value) & value >= 0 & value < two_pi), draw = value)
+  if (wrapped) {
+    ok <- checked(rec, outcome, cols, value)
+    out <- add_if(out, "draw NaN or outside [0, 2 pi)",
+                  !ok | (!is.na(value) & value >= 0 & value < two_pi), draw = value)
+  } else {
+    ok <- checked(rec, outcome, cols, value, cols$beta >= 1e-300)
+    out <- add_if(out, "draw NaN", !ok | !is.na(value), draw = value)
+  }
   scalar <- all(lengths(a[c("mu", "sigma", "p", "beta")]) == 1L)
   # Kolmogorov-Smirnov against the distribution function, at a level of
   # about 1e-6 so that a seeded run of many calls raises no false alarm. A
@@ -437,12 +459,54 @@ check_random <- function(rec, outcome, env, args) {
   if (length(out) == 0L && scalar && all(ok) && count >= 1000 && count <= 5000 &&
       ordinary_law(a$mu, a$sigma, a$p, a$beta) && abs(a$mu) <= 1e8) {
     x <- sort(value)
-    F <- pwtpgn(x, a$mu, a$sigma, a$p, a$beta)
+    F <- (if (wrapped) pwtpgn else ptpgn)(x, a$mu, a$sigma, a$p, a$beta)
     D <- max(pmax(seq_len(count) / count - F, F - (seq_len(count) - 1) / count))
     if (sqrt(count) * D > 2.7) {
       out <- c(out, problem("draws do not follow the distribution function",
                             "Kolmogorov-Smirnov sqrt(n) D = ", signif(sqrt(count) * D, 4)))
     }
+  }
+  out
+}
+
+# Quantiles of the law on the line: ptpgn at a few ulps on either side
+# brackets the probability asked for, as for the wrapped law.
+check_line_quantile <- function(rec, outcome, env, args) {
+  a <- with_defaults(args)
+  cols <- recycled(a, c("prob", "mu", "sigma", "p", "beta"))
+  value <- outcome$value
+  out <- c(expect_length(value, length(cols$prob)), check_missing(rec, outcome, value, cols))
+  if (length(out) || !length(value)) return(out)
+  u <- cols$prob
+  in_range <- if (a$log.p) u <= 0 else u >= 0 & u <= 1
+  ok <- checked(rec, outcome, cols, value, in_range)
+  out <- add_if(out, "quantile NaN", !ok | !is.na(value), prob = u, quantile = value)
+  if (length(out) || !any(ok)) return(out)
+  target <- if (a$log.p) exp(u) else u
+  q <- value
+  fin <- ok & is.finite(q)
+  delta <- 4 * eps * pmax(abs(q), abs(cols$mu), 1e-300 / eps)
+  at <- function(x) {
+    tryCatch(suppressWarnings(ptpgn(x, cols$mu, cols$sigma, cols$p, cols$beta,
+                                    lower.tail = a$lower.tail)),
+             error = function(e) rep(NaN, length(x)))
+  }
+  lo <- at(q - delta)
+  hi <- at(q + delta)
+  from <- if (a$lower.tail) lo else hi
+  to <- if (a$lower.tail) hi else lo
+  tol <- prob_tol * target + 1e-13
+  out <- add_if(out, "quantile does not invert the distribution function",
+                !fin | (!is.na(from) & !is.na(to) & from - tol <= target & target <= to + tol),
+                prob = u, quantile = q, probability_below = from, probability_above = to)
+  # An infinite quantile only where the probability is at its end or the
+  # law reaches past the largest double.
+  if (all(lengths(a[c("mu", "sigma", "p", "beta")]) == 1L) && sum(fin) >= 2L) {
+    o <- order(u[fin])
+    qs <- q[fin][o]
+    step <- if (a$lower.tail) diff(qs) else -diff(qs)
+    out <- add_if(out, "quantile not monotone in the probability", step >= 0,
+                  prob = u[fin][o][-1L], quantile = qs[-1L])
   }
   out
 }
@@ -488,7 +552,8 @@ grouped_loglik_reference <- function(a) {
   # huge angles no exact remainder of their bin index in R's %%.
   big <- abs(a$x[is.finite(a$x)]) > 1e6
   if (m > 1e4 || abs(a$bin_origin) > 1e3 || any(big)) return(NULL)
-  k <- floor((a$x - a$bin_origin) / w + 0.5)
+  # Angles are binned reduced to [0, 2 pi), as a fit bins them.
+  k <- floor((a$x %% two_pi - a$bin_origin) / w + 0.5)
   k <- k[is.finite(k)] %% m
   if (!length(k)) return(0)
   counts <- table(k)
@@ -649,8 +714,9 @@ check_estimate <- function(out, rec, outcome, est, loglik, x, a, bounds = NULL, 
   }
   # A gap of more than about 37 between the log-rates rounds the weight to
   # 0 or 1: the record's log-rates still hold the law, a one-sided spike.
-  rounded_weight <- isTRUE((p == 0 || p == 1) && is.finite(mu) && is.finite(beta) &&
-                             sigma > 0 && is.finite(sigma))
+  # Log-rates beyond about 745 make the scale underflow to 0 the same way.
+  rounded_weight <- isTRUE((p == 0 || p == 1 || sigma == 0) && is.finite(mu) &&
+                             is.finite(beta) && sigma >= 0 && is.finite(sigma))
   if (!in_domain(mu, sigma, p, beta)) {
     if (!rate_bound && !rounded_weight) {
       out <- c(out, problem("estimate outside the domain without a rate at its bound", fmt(est)))
@@ -935,7 +1001,9 @@ r_checks <- list(
   dwtpgn = function(rec, outcome, env, args) check_density(rec, outcome, env, args, TRUE),
   ptpgn = function(rec, outcome, env, args) check_probability(rec, outcome, env, args, FALSE),
   pwtpgn = function(rec, outcome, env, args) check_probability(rec, outcome, env, args, TRUE),
-  qwtpgn = check_quantile, rwtpgn = check_random, wtpgn_loglik = check_loglik,
+  qwtpgn = check_quantile, wtpgn_loglik = check_loglik, qtpgn = check_line_quantile,
+  rwtpgn = function(rec, outcome, env, args) check_draws(rec, outcome, args, TRUE),
+  rtpgn = function(rec, outcome, env, args) check_draws(rec, outcome, args, FALSE),
   tpgn_cf = check_cf, wtpgn_moments = check_moments, wtpgn_decay = check_decay,
   wtpgn_info = check_info, default_threads = check_default_threads, wtpgn_fit = check_fit,
   wtpgn_profile = check_profile, wtpgn_fit_batch = check_fit_batch

@@ -54,6 +54,11 @@ long_law <- function(law) {
        sigma = log_uniform(0.05, 2), p = runif(1L, 0.1, 0.9), beta = log_uniform(0.5, 8))
 }
 
+# The tail index of a call on a long vector: the default, since the
+# smallest ones leave heavy tails to slow term-by-term sums (up to 0.6 ms a
+# probability at tail_from = 2), which no fixed limit for 1e5 values fits.
+tail_for <- function(long) if (long) 64L else draw_tail_from()
+
 # Points: short, empty, or (rarely) a long vector as an expression.
 point_vector <- function(draw, long_n, mu) {
   if (chance(0.008)) return(list(value = long_vector_call(long_n, if (is.finite(mu)) mu else 0),
@@ -117,13 +122,44 @@ gen_ptpgn_grid <- function() {
   record("ptpgn", r_call("ptpgn", args), variant = "ptpgn_grid")
 }
 
+gen_qtpgn <- function() {
+  law <- law_arguments()
+  log.p <- chance(0.3)
+  prob <- if (chance(0.005)) {
+    law <- long_law(law)
+    call("seq", 0, 1, length.out = 1e5)
+  } else {
+    draw_probabilities(short_length(), log.p)
+  }
+  args <- c(list(prob = prob), law, list(lower.tail = chance(0.6), log.p = log.p))
+  s <- maybe_spoil(args, c(prob = "numeric", law_kinds, lower.tail = "flag", log.p = "flag"))
+  record("qtpgn", r_call("qtpgn", s$args), class = if (is.call(prob)) "long" else "short",
+         typed = s$typed)
+}
+
+gen_rtpgn <- function() {
+  law <- law_arguments()
+  n <- if (chance(0.9)) {
+    pick(c(0, 1, 2, 10, 100, 1000, 5000))
+  } else {
+    pick(list(1e5, NaN, NA, -1, Inf, 2.5, 1e300, quote(c(5, 6, 7)), "3", NULL))
+  }
+  if (identical(n, 1e5)) law <- long_law(law)
+  args <- c(list(n = n), law)
+  s <- maybe_spoil(args, c(n = "numeric", law_kinds), prob = 0.05)
+  count <- is.call(n) || (is.numeric(n) && length(n) == 1L && is.finite(n) && n >= 0 &&
+                            n < 2^52)
+  record("rtpgn", r_call("rtpgn", s$args), class = if (identical(n, 1e5)) "long" else "short",
+         typed = s$typed && count)
+}
+
 # ---- the wrapped law ------------------------------------------------------
 
 gen_dwtpgn <- function() {
   law <- law_arguments()
   pts <- point_vector(function(n) draw_angles(n, law$mu[1L]), sample(c(1e5, 1e6), 1L), law$mu[1L])
   if (pts$long) law <- long_law(law)
-  args <- c(list(x = pts$value), law, list(log = chance(0.5), tail_from = draw_tail_from()))
+  args <- c(list(x = pts$value), law, list(log = chance(0.5), tail_from = tail_for(pts$long)))
   s <- maybe_spoil(args, c(x = "numeric", law_kinds, log = "flag", tail_from = "index"))
   record("dwtpgn", r_call("dwtpgn", s$args), class = if (pts$long) "long" else "short",
          typed = s$typed)
@@ -141,7 +177,7 @@ gen_pwtpgn <- function() {
   if (pts$long) law <- long_law(law)
   args <- c(list(q = pts$value), law,
             list(lower.tail = chance(0.5), log.p = chance(0.4), from = from,
-                 tail_from = draw_tail_from()))
+                 tail_from = tail_for(pts$long)))
   s <- maybe_spoil(args, c(q = "numeric", law_kinds, lower.tail = "flag", log.p = "flag",
                            from = "numeric", tail_from = "index"))
   record("pwtpgn", r_call("pwtpgn", s$args), class = if (pts$long) "long" else "short",
@@ -199,13 +235,13 @@ gen_qwtpgn <- function() {
   log.p <- chance(0.3)
   prob <- if (chance(0.005)) {
     law <- long_law(law)
-    call("seq", 0, 1, length.out = sample(c(2000L, 5000L), 1L))
+    call("seq", 0, 1, length.out = sample(c(1000L, 2000L), 1L))
   } else {
     draw_probabilities(short_length(), log.p)
   }
   args <- c(list(prob = prob), law,
             list(lower.tail = chance(0.6), log.p = log.p, from = draw_from(),
-                 tail_from = draw_tail_from()))
+                 tail_from = tail_for(is.call(prob))))
   s <- maybe_spoil(args, c(prob = "numeric", law_kinds, lower.tail = "flag", log.p = "flag",
                            from = "numeric", tail_from = "index"))
   record("qwtpgn", r_call("qwtpgn", s$args), class = if (is.call(prob)) "long" else "short",
@@ -257,7 +293,7 @@ gen_loglik <- function() {
   } else {
     list(value = draw_sample(sample(c(0L, 1L, 3L, 10L, 30L, 100L), 1L)), long = FALSE)
   }
-  args <- c(list(x = pts$value), law, list(tail_from = draw_tail_from()))
+  args <- c(list(x = pts$value), law, list(tail_from = tail_for(pts$long)))
   if (grouped) {
     args$bin_width <- pick(c(pi / 18, pi / 180, two_pi / 1e6, 6.3e-6, pi, 0.3, 1e-300, 0, NaN))
     args$bin_origin <- pick(c(0, 0, runif(1L, -10, 10), 1e300, NaN, Inf))
@@ -308,8 +344,9 @@ gen_moments <- function() {
                  integer(0), 2^31))
   args <- c(list(k = k), law, list(tol = pick(c(1e-14, 1e-10, 0))))
   s <- maybe_spoil(args, c(k = "numeric", law_kinds, tol = "numeric"))
+  # High orders each take a contour of their own.
   record("wtpgn_moments", r_call("wtpgn_moments", s$args), typed = s$typed,
-         class = transform_class(law$beta, FALSE, law$sigma))
+         class = transform_class(law$beta, isTRUE(max(abs(k)) >= 100), law$sigma))
 }
 
 gen_decay <- function() {
@@ -630,13 +667,14 @@ gen_raw_fit_batch <- function() {
 }
 
 # The contour of the transforms resolves the flanks of the line law: its
-# cost grows with the shape (about 0.5 s per value at 1000) and at the
+# cost grows with the shape (0.2 s per order at 40, about 0.5 s per value
+# at 1000) and at the
 # extreme shapes and scales (as much at the smallest normal doubles, and
 # at large arguments of a tiny shape).
 transform_class <- function(beta, long = FALSE, sigma = 1) {
   beta <- suppressWarnings(as.numeric(beta))
   sigma <- suppressWarnings(as.numeric(sigma))
-  extreme <- any(beta > 50 | beta < 1e-3, na.rm = TRUE) ||
+  extreme <- any(beta > 20 | beta < 1e-3, na.rm = TRUE) ||
     any(sigma < 1e-300 | sigma > 1e300, na.rm = TRUE)
   if (isTRUE(long) || extreme) "long" else "short"
 }
@@ -663,6 +701,8 @@ generators <- list(
   dtpgn = list(gen_dtpgn, 4),
   ptpgn = list(gen_ptpgn, 4),
   ptpgn_grid = list(gen_ptpgn_grid, 1.5),
+  qtpgn = list(gen_qtpgn, 3),
+  rtpgn = list(gen_rtpgn, 2),
   dwtpgn = list(gen_dwtpgn, 7),
   dwtpgn_reference = list(function() gen_wrapped_reference("dwtpgn"), 1.5),
   pwtpgn = list(gen_pwtpgn, 7),

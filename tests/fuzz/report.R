@@ -43,7 +43,7 @@ format_call <- function(rec) {
                         control = c("keepNA", "keepInteger", "niceNames", "showAttributes")),
                 collapse = " ")
   text <- gsub("unwritten(", "double(", text, fixed = TRUE)
-  random <- rec$target %in% c("rwtpgn", "wtpgn_fit", "wtpgn_profile", "wtpgn_fit_batch",
+  random <- rec$target %in% c("rwtpgn", "rtpgn", "wtpgn_fit", "wtpgn_profile", "wtpgn_fit_batch",
                               "drel_fit", "drel_profile", "drel_fit_batch")
   if (random) text <- paste0("set.seed(", rec$seed, "); ", text)
   text

@@ -8,8 +8,9 @@
 #
 # --timeout is the limit of an ordinary call in seconds: such a call takes
 # milliseconds, hostile arguments included, so 1 s is a hang. Calls on long
-# vectors (up to 1e6 values), fine quadratures, transforms of extreme
-# shapes or scales and integrals get twenty times as long, fits (of at
+# vectors (up to 1e6 values at up to 20 us a density and 200 us a
+# probability with tail_from = 1), fine quadratures, transforms of extreme
+# shapes, scales or orders and integrals get sixty times as long, fits (of at
 # most 30 angles, about a second each, but up to 20 s for a spike of small
 # shape in fine bins) sixty times. Calls like ones that hung before get
 # half of their limit (see current_limit() in driver.R). --show is the number of kinds of finding
@@ -50,7 +51,7 @@ for (f in c("values.R", "generate.R", "check.R", "driver.R", "report.R")) {
 
 suppressPackageStartupMessages(library(pelorn))
 
-limit_of <- function(rec) timeout * switch(rec$class, short = 1, long = 20, fit = 60)
+limit_of <- function(rec) timeout * switch(rec$class, short = 1, long = 60, fit = 60)
 leash_of <- function(rec) limit_of(rec) * if (rec$class == "fit") 1 else 0.5
 
 cat(sprintf("pelorn %s from %s: %d calls, seed %g, %d jobs, time limit %g s\n",

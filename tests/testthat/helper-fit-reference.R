@@ -206,3 +206,14 @@ record_loglik <- function(fit, x, settings) {
                      fit[["beta"]], s$grouped, s$bin_width, s$bin_origin, s$tail_from)
   }
 }
+
+# Fifteen angles and a start whose box, of half-width 0.05 at 1.72, gives
+# every other bin of width pi / 4 probability 0: a grouped search from it
+# never leaves those impossible points.
+impossible_box <- list(
+  x = c(0.8400654846336693, 4.780932083725929, 1.6511764377355576, 4.2270379066467285,
+        0.6556955094565637, 0.7918400898342952, 0.5879121441394091, 5.919750392436981,
+        4.063672482501715, 4.370786739920732, 1.037662759423256, 0.5397548675537109,
+        2.663352221250534, 0.8050289154052734, 3.448689137061592),
+  start = c(mu = 1.72210996504873, sigma = 0.0236586784248074, p = 0.5,
+            beta = 11.9992280921023))

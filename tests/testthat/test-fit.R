@@ -144,6 +144,7 @@ test_that("batch samples and the starting vector are checked", {
     expect_error(wtpgn_fit_batch(m, s), "'start' must hold a finite location",
                  label = deparse(s))
   }
+  expect_error(wtpgn_fit_batch(m, c(1e17, 0.6, 0.35, 1.4)), "location in 'start' must be within")
   expect_error(wtpgn_fit_batch(m, start, shape_min = -1), "'shape_min' must be")
   expect_error(wtpgn_fit_batch(m, start, bin_width = 7), "'bin_width' must be")
 })
@@ -509,14 +510,8 @@ test_that("batches of one sample or none have no spread", {
 })
 
 test_that("a fit that finds no possible law fails rather than report a penalty", {
-  # A box of half-width 0.05 at 1.72 gives every other bin probability 0,
-  # and the search around it never leaves those impossible points.
-  x <- c(0.8400654846336693, 4.780932083725929, 1.6511764377355576, 4.2270379066467285,
-         0.6556955094565637, 0.7918400898342952, 0.5879121441394091, 5.919750392436981,
-         4.063672482501715, 4.370786739920732, 1.037662759423256, 0.5397548675537109,
-         2.663352221250534, 0.8050289154052734, 3.448689137061592)
-  start <- c(mu = 1.72210996504873, sigma = 0.0236586784248074, p = 0.5,
-             beta = 11.9992280921023)
+  x <- impossible_box$x
+  start <- impossible_box$start
   expect_warning(b <- wtpgn_fit_batch(matrix(x, 15), start, bin_width = pi / 4,
                                       symmetric = TRUE, threads = 1L),
                  "no parameters with a finite log-likelihood")

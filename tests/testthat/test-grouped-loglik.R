@@ -113,6 +113,12 @@ test_that("non-finite angles are not counted and empty samples give 0", {
     expect_identical(wtpgn_loglik(empty, 1, 0.8, 0.4, 1.5, bin_width = w), 0,
                      label = deparse(empty))
   }
+  # The uniform limit of the tiniest shapes gives each bin w / (2 pi), as
+  # the law just above the limit does.
+  limit <- 3 * log(0.3 / (2 * pi))
+  expect_identical(wtpgn_loglik(c(1, 2, 4, NA), 0, 1, 0.5, 5e-324, bin_width = 0.3), limit)
+  expect_equal(wtpgn_loglik(c(1, 2, 4, NA), 0, 1, 0.5, 1.001e-3, bin_width = 0.3), limit,
+               tolerance = 1e-12)
   # A bin holding angles but no probability makes the sample impossible.
   expect_identical(wtpgn_loglik(c(0, 0.01), 0, 1e-3, 0.5, 2, bin_width = pi / 4) > -Inf, TRUE)
   expect_identical(wtpgn_loglik(c(0, pi), 0, 1e-3, 0.5, 2, bin_width = pi / 4), -Inf)

@@ -106,6 +106,12 @@ test_that("the circular summary reads the first two moments", {
   expect_equal(a[["kurtosis"]], (Mod(m2) * cos(Arg(m2) - 2 * Arg(m1)) - Mod(m1)^4) / V^2,
                tolerance = 0.03)
   expect_output(print(m), "mean_resultant_length")
+  # A law with no spread: its direction stays on the turn, and it has no
+  # shape to scale by a variance of 0.
+  point <- wtpgn_moments(1:2, mu = -5e-324, sigma = 1e-300, p = 0.7, beta = 1)$summary
+  expect_identical(point[c("mean_direction", "circular_variance")],
+                   c(mean_direction = 0, circular_variance = 0))
+  expect_true(all(is.nan(point[c("skewness", "kurtosis")])))
   expect_error(wtpgn_moments(1.5), "'k' must be a vector of whole numbers")
   expect_error(wtpgn_moments(1, sigma = -1), "positive finite 'sigma'")
 })
