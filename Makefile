@@ -1,7 +1,10 @@
 # Everything a fresh machine needs is set up from here: the package is
-# installed into a library inside build/, R packages that the tests or the
-# demo suggest come from the repository R is configured with into that
-# library, and system packages from Debian when they are missing.
+# installed into a library inside build/; the R packages that the tests,
+# the vignette, the demo and the benchmarks suggest come from Debian's
+# r-cran-* packages when R is Debian's, else (or when Debian has no such
+# package) from the repository R is configured with, into that library;
+# GoogleTest, cmake and pandoc come from Debian when they are missing.
+# Each of these steps is silent when nothing is missing.
 
 R       ?= R
 RSCRIPT ?= Rscript
@@ -15,19 +18,60 @@ SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') src/Makevars
 RFILES  := $(wildcard R/*.R) DESCRIPTION NAMESPACE $(wildcard man/*.Rd)
 STAMP   := $(RLIB)/pelorn/DESCRIPTION
 
-.PHONY: all install deps demo test test-r test-native bench check clean valgrind fuzz test-fuzz
+.PHONY: all install deps native-deps demo test test-r test-native bench check clean valgrind fuzz test-fuzz
 
 all: install
 
 $(RLIB):
 	mkdir -p $@
 
-# R packages suggested by the tests and benchmarks, installed once.
-$(BUILD)/deps.stamp: | $(RLIB)
-	$(RSCRIPT) -e 'need <- c("testthat", "circular"); miss <- need[!vapply(need, requireNamespace, NA, quietly = TRUE)]; if (length(miss)) install.packages(miss, lib = "$(RLIB)")'
-	touch $@
+# R packages suggested by the tests, the vignette, the demo and the
+# benchmarks.
+R_SUGGESTS := testthat circular knitr rmarkdown future future.apply progressr roxygen2
 
-deps: $(BUILD)/deps.stamp
+# The ones of the packages named as arguments that R cannot find.
+R_MISSING = $(RSCRIPT) -e 'cat(Filter(function(p) !nzchar(system.file(package = p)), commandArgs(TRUE)))'
+
+# A shell function that installs Debian packages: as root, else through
+# sudo where there is one. A fresh machine may have no package lists yet,
+# so the first failed install fetches them and tries again.
+APT_INSTALL = apt_updated=; apt_install() { \
+	  sudo=; [ "$$(id -u)" = 0 ] || ! command -v sudo >/dev/null 2>&1 || sudo=sudo; \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$$@" >/dev/null 2>&1 && return 0; \
+	  [ -n "$$apt_updated" ] || { apt_updated=1; $$sudo apt-get update -qq >/dev/null || true; }; \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$$@" >/dev/null; \
+	}
+
+# Debian's r-cran-* packages are built for Debian's R only.
+DEBIAN_R = dpkg-query -W -f '$${Status}' r-base-core 2>/dev/null | grep -q 'ok installed'
+
+# Missing R packages from Debian where it has them (all at once, else one
+# by one), the rest with install.packages() from the configured repository
+# into the build library; pandoc for the vignette.
+deps: | $(RLIB)
+	@$(APT_INSTALL); \
+	miss=$$($(R_MISSING) $(R_SUGGESTS)); \
+	if [ -n "$$miss" ] && $(DEBIAN_R); then \
+	  debs=$$(for p in $$miss; do printf 'r-cran-%s ' "$$(printf %s "$$p" | tr 'A-Z' 'a-z')"; done); \
+	  echo "Installing from Debian: $$debs"; \
+	  apt_install $$debs || for d in $$debs; do apt_install $$d || true; done; \
+	  miss=$$($(R_MISSING) $$miss); \
+	fi; \
+	if [ -n "$$miss" ]; then \
+	  echo "Installing from the configured R repository into $(RLIB): $$miss"; \
+	  $(RSCRIPT) -e 'repos <- getOption("repos"); if (!length(repos) || any(repos == "@CRAN@")) stop("no R repository is configured: set options(repos = ...) in an .Rprofile"); install.packages(commandArgs(TRUE), lib = "$(RLIB)", quiet = TRUE)' $$miss; \
+	  left=$$($(R_MISSING) $$miss); \
+	  [ -z "$$left" ] || echo "Still missing: $$left"; \
+	fi; \
+	command -v pandoc >/dev/null 2>&1 || { echo "Installing pandoc from Debian"; apt_install pandoc; }
+
+# GoogleTest and cmake for the native tests, from Debian when the compiler
+# cannot find GoogleTest's headers or there is no cmake.
+native-deps:
+	@$(APT_INSTALL); \
+	echo '#include <gtest/gtest.h>' | $${CXX:-c++} -std=c++17 -E -x c++ - >/dev/null 2>&1 || \
+	  { echo "Installing GoogleTest (libgtest-dev) from Debian"; apt_install libgtest-dev; }; \
+	command -v cmake >/dev/null 2>&1 || { echo "Installing cmake from Debian"; apt_install cmake; }
 
 $(STAMP): $(SOURCES) $(RFILES) | $(RLIB)
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch -l $(RLIB) .
@@ -36,17 +80,17 @@ $(STAMP): $(SOURCES) $(RFILES) | $(RLIB)
 
 install: $(STAMP)
 
-demo: install
+demo: install deps
 	$(RSCRIPT) demo/pelorn.R $(BUILD)/demo
 
 test: test-native test-r test-fuzz
 
 test-r: install deps
-	$(RSCRIPT) -e 'testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = TRUE)'
+	NOT_CRAN=true $(RSCRIPT) -e 'testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = TRUE)'
 
 # Native unit tests, built twice: plain, and under AddressSanitizer with
 # UndefinedBehaviorSanitizer.
-test-native:
+test-native: native-deps
 	cmake -S tests/native -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)/native -j $(JOBS)
 	cd $(BUILD)/native && ctest --output-on-failure
@@ -73,6 +117,8 @@ bench: install deps
 valgrind: install deps
 	R="$(R)" RSCRIPT="$(RSCRIPT)" JOBS=$(JOBS) bash tests/valgrind/run.sh $(BUILD)/valgrind
 
+# The source package with its vignette built, checked without the PDF
+# manual.
 check: deps
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
 	cd $(BUILD)/check && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual pelorn_*.tar.gz

@@ -185,6 +185,54 @@ plot_bins <- function(fit, breaks, call) {
        height = counts / (length(fit$data) * w), start = start)
 }
 
+# The radial scale of a rose diagram: rings at a few round density values,
+# each at its radius sqrt(f), labelled along a ray between the axes where
+# the picture is emptiest. Without it the picture shows only the outline
+# of the law; with it a peak's height, and so a cusp against a rounded
+# top, can be read off. On the square-root scale the inner rings lie
+# close together, so a label that would overlap the one outside it is
+# left out.
+rose_scale <- function(top, reach, theta, curve, bins) {
+  levels <- pretty(c(0, top), n = 4L)
+  levels <- levels[levels > 0 & sqrt(levels) < reach * 0.97]
+  if (!length(levels)) return(invisible())
+  ring <- seq(0, two_pi, length.out = 361L)
+  for (v in levels) {
+    graphics::lines(sqrt(v) * cos(ring), sqrt(v) * sin(ring), col = "grey55", lty = 3)
+  }
+  # The candidate rays bisect the eighths of the turn between the axes;
+  # the one with the lowest fitted density (else the lowest bin) wins.
+  rays <- (2 * seq_len(8L) - 1) * pi / 8
+  height <- if (any(is.finite(curve))) {
+    stats::approx(theta, curve, xout = bins$start + (rays - bins$start) %% two_pi)$y
+  } else {
+    bins$height[pmin(floor(((rays - bins$start) %% two_pi) / bins$width) + 1L,
+                     length(bins$height))]
+  }
+  at <- rays[which.min(height)]
+  labels <- format(levels, trim = TRUE)
+  labels[length(labels)] <- paste("density", labels[length(labels)])
+  cex <- 0.7
+  w <- graphics::strwidth(labels, cex = cex) * 1.1
+  h <- graphics::strheight(labels, cex = cex) * 1.6
+  extent <- abs(cos(at)) * w + abs(sin(at)) * h
+  keep <- logical(length(levels))
+  keep[length(levels)] <- TRUE
+  last <- length(levels)
+  for (i in rev(seq_len(length(levels) - 1L))) {
+    if (sqrt(levels[last]) - sqrt(levels[i]) >= (extent[last] + extent[i]) / 2) {
+      keep[i] <- TRUE
+      last <- i
+    }
+  }
+  x <- sqrt(levels[keep]) * cos(at)
+  y <- sqrt(levels[keep]) * sin(at)
+  graphics::rect(x - w[keep] / 2, y - h[keep] / 2, x + w[keep] / 2, y + h[keep] / 2,
+                 col = "white", border = NA)
+  graphics::text(x, y, labels[keep], cex = cex, col = "grey20")
+  invisible()
+}
+
 plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
                            col = "grey85", border = "grey40", curve_col = "#d95f02",
                            lwd = 2, main = "Wrapped two-piece generalized normal fit",
@@ -215,6 +263,7 @@ plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
       r <- sqrt(bins$height[i])
       graphics::polygon(c(0, r * cos(a)), c(0, r * sin(a)), col = col, border = border)
     }
+    rose_scale(top, reach, theta, curve, bins)
     graphics::lines(sqrt(curve) * cos(theta), sqrt(curve) * sin(theta), col = curve_col,
                     lwd = lwd)
     ends <- c(0, pi / 2, pi, 3 * pi / 2)
