@@ -9,6 +9,10 @@ describe_sample <- function(n, bin_width, digits) {
   paste(data, "grouped in bins of width", format(bin_width, digits = digits))
 }
 
+#' @param digits the number of significant digits to print.
+#' @rdname wtpgn_fit
+#' @order 3
+#' @export
 print.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   cat("Wrapped two-piece generalized normal fit to ",
       describe_sample(x$n, x$bin_width, digits), "\n\n", sep = "")
@@ -33,14 +37,27 @@ print.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) 
   invisible(x)
 }
 
+#' @rdname wtpgn_fit
+#' @order 7
+#' @export
 coef.wtpgn_fit <- function(object, ...) object$estimate
 
+#' @rdname wtpgn_fit
+#' @order 8
+#' @export
 logLik.wtpgn_fit <- function(object, ...) {
   structure(object$loglik, df = object$df, nobs = object$n, class = "logLik")
 }
 
+#' @rdname wtpgn_fit
+#' @order 9
+#' @export
 nobs.wtpgn_fit <- function(object, ...) object$n
 
+#' @param object a fit.
+#' @rdname wtpgn_fit
+#' @order 4
+#' @export
 summary.wtpgn_fit <- function(object, ...) {
   est <- object$estimate
   held <- c(mu = FALSE, sigma = FALSE, p = object$symmetric,
@@ -69,6 +86,9 @@ summary.wtpgn_fit <- function(object, ...) {
   ), class = "summary.wtpgn_fit")
 }
 
+#' @rdname wtpgn_fit
+#' @order 5
+#' @export
 print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   cat("Call:\n")
   print(x$call)
@@ -108,6 +128,13 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
 
 # New samples from the fitted law, one column per simulation, with the
 # state of the random number generator as base R's simulate methods keep it.
+#' @param nsim the number of samples to simulate.
+#' @param seed \code{NULL}, or an integer for \code{\link{set.seed}}
+#'   before simulating (the generator's state is restored afterwards), as
+#'   in \code{\link[stats]{simulate}}.
+#' @rdname wtpgn_fit
+#' @order 6
+#' @export
 simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
   call <- sys.call()
   if (!(is.numeric(nsim) && length(nsim) == 1L && is.finite(nsim) && nsim >= 1 &&
@@ -233,6 +260,21 @@ rose_scale <- function(top, reach, theta, curve, bins) {
   invisible()
 }
 
+#' @param type \code{"histogram"} for a histogram of the angles on
+#'   \eqn{[0, 2\pi)}{[0, 2 pi)} with the fitted density, or
+#'   \code{"circle"} for a rose diagram with the fitted density around the
+#'   circle.
+#' @param breaks for raw angles, the number of bins of the plot, of equal
+#'   width from 0; grouped angles are shown in the bins of the fit.
+#' @param col,border the fill and border colours of the bins.
+#' @param curve_col,lwd colour and width of the fitted density.
+#' @param main the title of the plot.
+#' @param ... further graphical parameters for the plot (passed to
+#'   \code{\link{plot}} for the histogram and to \code{\link{title}} for
+#'   the rose diagram); unused by the other methods.
+#' @rdname wtpgn_fit
+#' @order 10
+#' @export
 plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
                            col = "grey85", border = "grey40", curve_col = "#d95f02",
                            lwd = 2, main = "Wrapped two-piece generalized normal fit",

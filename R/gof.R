@@ -72,6 +72,124 @@ bootstrap_refits <- function(fit, samples, threads) {
   records_frame(unlist(rows, use.names = FALSE))
 }
 
+#' Goodness of Fit of a Wrapped Two-Piece Generalized Normal Fit
+#'
+#' @description
+#' Tests whether a sample of angles comes from the wrapped two-piece
+#' generalized normal law, with Watson's \eqn{U^2} or Kuiper's \eqn{V} of
+#' the sample against its fitted distribution function and a p-value from
+#' a parametric bootstrap that refits every simulated sample, so that the
+#' estimation of the parameters is taken into account.
+#' @param fit a fit to raw angles from \code{\link{wtpgn_fit}}; fits to
+#'   grouped angles (with \code{bin_width}) are refused, see Details.
+#' @param R the number of bootstrap samples: a single whole number, at
+#'   least 1. The smallest p-value possible is \eqn{1 / (R + 1)}.
+#' @param statistic \code{"watson"} for Watson's \eqn{U^2} (the default)
+#'   or \code{"kuiper"} for Kuiper's \eqn{V}; may be abbreviated.
+#' @param threads the number of threads of the refits, as in
+#'   \code{\link{wtpgn_fit}}; the result does not depend on it.
+#' @details
+#' With \eqn{\hat F}{F} the fitted distribution function, the probability
+#' of the arc from 0 to the angle (\code{\link{pwtpgn}} at the estimate,
+#' with \code{from = 0} and the fit's \code{tail_from}, at least 1), let
+#' \eqn{u_{(1)} \le \dots \le u_{(n)}}{u(1) <= ... <= u(n)} be the sorted
+#' values \eqn{u_i = \hat F(x_i)}{u_i = F(x_i)} and \eqn{\bar u}{ubar}
+#' their mean. Watson's statistic is
+#' \deqn{U^2 = \sum_{i=1}^n \left(u_{(i)} - \frac{2i - 1}{2n}\right)^2 +
+#'   \frac{1}{12 n} - n \left(\bar u - \frac12\right)^2}{%
+#' U^2 = sum_i (u(i) - (2i - 1) / (2n))^2 + 1 / (12 n) - n (ubar - 1/2)^2}
+#' and Kuiper's is \eqn{V = D^+ + D^-}{V = D+ + D-} with
+#' \eqn{D^+ = \max_i (i/n - u_{(i)})}{D+ = max_i (i/n - u(i))} and
+#' \eqn{D^- = \max_i (u_{(i)} - (i - 1)/n)}{D- = max_i (u(i) - (i -
+#' 1)/n)}. \eqn{V} is reported unscaled; the tables of Kuiper's test are of
+#' \eqn{\sqrt{n} V}{sqrt(n) V}, which gives the same p-value here, as the
+#' bootstrap compares statistics of samples of one size. Both statistics
+#' are large when the sample departs from the law, and neither depends on
+#' where on the circle the arcs start.
+#'
+#' The tables of these statistics hold for a law known in advance; with
+#' estimated parameters the statistic is smaller, and those tables would
+#' give p-values too large. The p-value is therefore found by a
+#' parametric bootstrap: \code{R} samples of the fit's size are drawn from
+#' the fitted law with \code{\link[=simulate.wtpgn_fit]{simulate}} (R's
+#' random number generator, so \code{\link{set.seed}} makes the test
+#' reproducible), each is refitted with the settings of the fit
+#' (\code{shape_min}, \code{symmetric}, a held shape, \code{radius},
+#' \code{tail_from}), and the statistic \eqn{T^*_j}{T*_j} of each is
+#' computed against its own refitted law. With \eqn{T} the statistic of
+#' the sample,
+#' \deqn{p = \frac{1 + \#\{j : T^*_j \ge T\}}{R' + 1},}{%
+#' p = (1 + #{j : T*_j >= T}) / (R' + 1),}
+#' where \eqn{R'} is the number of refits that succeeded: refits that
+#' find no parameters with a finite log-likelihood are dropped, with a
+#' warning that says how many.
+#'
+#' The refits with the shape searched are made in one call of
+#' \code{\link{wtpgn_fit_batch}}, from the fit's estimate (a weight that
+#' has rounded to 0 or 1 is started just inside); a held shape is refitted
+#' sample by sample with \code{\link{wtpgn_fit}}, as the batch always
+#' searches the shape. The batch starts each search from the estimate,
+#' where \code{\link{wtpgn_fit}} takes its starting points from the data;
+#' both usually find the same maximum, but for small samples whose fits
+#' are degenerate, one-sided laws the batch may stop at a lower one, which
+#' makes that bootstrap statistic larger and the p-value, if anything, too
+#' large. The refits take most of the time: as many fits as
+#' \code{R}, each as costly as the fit itself (see
+#' \code{\link{wtpgn_fit}}; the default \code{shape_min = 0.1} searches
+#' cusps and is much slower than a \code{shape_min} above 1). A batch
+#' cannot be interrupted.
+#'
+#' The test needs the raw angles: the statistics compare each angle with
+#' the fitted distribution function, and grouped angles are known only up
+#' to their bins, whose ties would make the statistic meaningless. A fit
+#' with \code{bin_width} is refused with an error.
+#' @return
+#' An object of class \code{"htest"}, printed as base R's tests are, a
+#' list with
+#' \item{statistic}{the statistic of the sample, named \code{"U2"} or
+#'   \code{"V"}.}
+#' \item{parameter}{\code{c(R = R)}, the number of bootstrap samples
+#'   drawn.}
+#' \item{p.value}{the bootstrap p-value.}
+#' \item{method}{a description of the test.}
+#' \item{data.name}{the expression given as \code{fit}.}
+#' \item{estimate}{the fit's estimate, \code{c(mu, sigma, p, beta)}.}
+#' \item{boot_statistic}{the statistics of the bootstrap samples whose
+#'   refits succeeded, in the order drawn.}
+#' \item{failed}{the number of refits that failed and were dropped.}
+#' \item{n}{the number of angles.}
+#' @references
+#' Watson, G. S. (1961). Goodness-of-fit tests on a circle. Biometrika,
+#' 48, 109--114.
+#'
+#' Kuiper, N. H. (1960). Tests concerning random points on a circle.
+#' Proceedings of the Koninklijke Nederlandse Akademie van Wetenschappen,
+#' Series A, 63, 38--47.
+#' @seealso
+#' \code{\link{wtpgn_fit}}, \code{\link{wtpgn_fit_batch}},
+#' \code{\link{pwtpgn}}
+#' @examples
+#' set.seed(1)
+#' x <- rwtpgn(40, mu = 1, sigma = 0.6, p = 0.35, beta = 1.5)
+#' fit <- wtpgn_fit(x, beta = 2, symmetric = TRUE, threads = 1)
+#' wtpgn_gof(fit, R = 19, threads = 1)
+#' wtpgn_gof(fit, R = 19, statistic = "kuiper", threads = 1)
+#'
+#' ## two clusters of angles are no single wrapped law
+#' y <- c(rwtpgn(20, mu = 0.5, sigma = 0.2), rwtpgn(20, mu = 3.5, sigma = 0.2))
+#' wtpgn_gof(wtpgn_fit(y, beta = 2, symmetric = TRUE, threads = 1), R = 19,
+#'           threads = 1)
+#'
+#' \donttest{
+#' ## all four parameters, the shape searched from 1.2 up (some seconds)
+#' fit4 <- wtpgn_fit(x, shape_min = 1.2, threads = 2)
+#' gof <- wtpgn_gof(fit4, R = 19, threads = 2)
+#' gof
+#' hist(gof$boot_statistic, main = "bootstrap U2")
+#' abline(v = gof$statistic, col = 2)
+#' }
+#' @keywords htest
+#' @export
 wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
                       threads = default_threads()) {
   call <- sys.call()

@@ -11,6 +11,79 @@ shape_grid <- function(fit, n) {
   exp(seq(log(lo), log(hi), length.out = n))
 }
 
+#' Profile Log-Likelihood over the Shape
+#'
+#' @description
+#' Fits of the wrapped two-piece generalized normal law to one sample with
+#' the shape held at each of a set of values, the other parameters
+#' estimated: the profile log-likelihood of the shape, with the interval it
+#' gives.
+#' @param x for \code{wtpgn_profile}, the sample, as in
+#'   \code{\link{wtpgn_fit}}; for \code{plot}, a profile.
+#' @param beta the shapes at which the shape is held, one fit each: a
+#'   vector of finite numbers of at least 0.001. \code{NULL} (the default) chooses
+#'   \code{n} shapes around the estimated shape: \code{wtpgn_profile}
+#'   first fits the sample with the shape searched (see Details).
+#' @param shape_min,symmetric,bin_width,bin_origin,radius,tail_from,na.rm as
+#'   in \code{\link{wtpgn_fit}}. Held shapes may lie outside the range
+#'   that \code{shape_min} sets; it only sets the bound of the log-rates.
+#' @param threads the number of threads the fits may use; the fits of
+#'   different shapes run at the same time. The result does not depend on
+#'   it. The default of \code{profile} is the fit's own.
+#' @param n the number of shapes when \code{beta} is \code{NULL}: a whole
+#'   number from 2 to 1000.
+#' @details
+#' Each fit is the fit that \code{wtpgn_fit(x, beta = beta[k], ...)} makes
+#' with the same settings, the same bit for bit. \code{profile} profiles a
+#' fit with the fit's own sample and settings, and
+#' \code{wtpgn_profile(x)} without \code{beta} is \code{profile(wtpgn_fit(x))}.
+#' Without \code{beta} the shapes are \code{n} values equally spaced on the log scale from a
+#' quarter to four times the estimated shape, within the searched range
+#' \code{fitted$beta_bounds} (or down to a held shape below it). A fit
+#' that estimated the shape is the maximum of its profile, and is kept
+#' with it (attribute \code{"maximum"}). Fifteen shapes over a factor of
+#' 16 resolve the 95\% interval of a sample of a hundred angles or more
+#' with room on both sides; smaller samples can have wider intervals,
+#' for which a wider \code{beta} grid is given by hand.
+#'
+#' \code{confint} gives the profile-likelihood interval of the shape: the
+#' shapes whose profile log-likelihood is within
+#' \code{qchisq(level, 1) / 2} of the maximum (that of the fit, when the
+#' profile has it, else the largest of the profile), found by linear
+#' interpolation in \eqn{\log\beta}{log beta} between the shapes of the
+#' profile on either side of the maximum. An end that the profile does not
+#' reach within its shapes is \code{NA}, with a warning; a wider grid
+#' finds it. Fits that failed are left out.
+#'
+#' Small samples often have one-sided or spiked maxima at some shapes (see
+#' \code{\link{wtpgn_fit}}); the column \code{rate_at_bound} marks the
+#' fits whose log-rate reached its bound.
+#' @return
+#' \code{wtpgn_profile} and \code{profile} return a data frame of class
+#' \code{c("wtpgn_profile", "data.frame")}, one row per shape, in the order
+#' of \code{beta}, with columns \code{beta} (the held shapes as given),
+#' \code{mu}, \code{sigma}, \code{p} (the estimates), \code{loglik},
+#' \code{rate_at_bound}, \code{log_rate_right}, \code{log_rate_left},
+#' \code{evaluations} and \code{n_starts} (as in \code{\link{wtpgn_fit}}).
+#' Fits that failed warn and have \code{NaN} values. \code{confint}
+#' returns a matrix with one row, \code{"beta"}, and the two ends of the
+#' interval as columns; \code{plot} returns the profile invisibly.
+#' @seealso
+#' \code{\link{wtpgn_fit}}
+#' @examples
+#' set.seed(1)
+#' x <- rwtpgn(60, mu = 1, sigma = 0.6, p = 0.35, beta = 2.5)
+#' prof <- wtpgn_profile(x, beta = c(1.5, 2, 3, 5, 8), shape_min = 1, threads = 1)
+#' prof[c("beta", "mu", "sigma", "p", "loglik")]
+#' \donttest{
+#' ## around a fit (some seconds)
+#' fit <- wtpgn_fit(x, threads = 2)
+#' prof <- profile(fit)
+#' confint(prof)
+#' plot(prof)
+#' }
+#' @keywords models
+#' @export
 wtpgn_profile <- function(x, beta = NULL, bin_width = NULL, bin_origin = 0,
                           symmetric = FALSE, shape_min = 0.1, radius = pi,
                           tail_from = 64L, threads = default_threads(), na.rm = FALSE,
@@ -50,6 +123,9 @@ profile_at <- function(x, beta, s, call) {
   r
 }
 
+#' @param fitted a fit from \code{\link{wtpgn_fit}}.
+#' @rdname wtpgn_profile
+#' @export
 profile.wtpgn_fit <- function(fitted, beta = NULL, n = 15L, threads = fitted$threads,
                               ...) {
   call <- sys.call()
@@ -84,6 +160,12 @@ profile_points <- function(object) {
   pts[order(pts$beta), , drop = FALSE]
 }
 
+#' @param object a profile.
+#' @param parm the parameter of the interval: only \code{"beta"}.
+#' @param level the confidence level, between 0 and 1; for \code{plot},
+#'   the level whose cut is drawn, or \code{NULL} for none.
+#' @rdname wtpgn_profile
+#' @export
 confint.wtpgn_profile <- function(object, parm = "beta", level = 0.95, ...) {
   call <- sys.call()
   if (!identical(parm, "beta")) {
@@ -124,6 +206,11 @@ confint.wtpgn_profile <- function(object, parm = "beta", level = 0.95, ...) {
   matrix(ends, 1L, dimnames = list("beta", pct))
 }
 
+#' @param xlab,ylab,main labels and title of the plot.
+#' @param ... for \code{plot}, further graphical parameters passed to
+#'   \code{\link{plot}}; unused otherwise.
+#' @rdname wtpgn_profile
+#' @export
 plot.wtpgn_profile <- function(x, level = 0.95, xlab = "shape beta (log scale)",
                                ylab = "profile log-likelihood", main = NULL, ...) {
   pts <- profile_points(x)

@@ -5,6 +5,32 @@
 
 #include "linear/linear.h"
 
+namespace {
+
+// d m / s, the distance in units of the side's scale, for d > 0. A product
+// or quotient below the normal range keeps only the few bits of a
+// subnormal (d m can round to the smallest subnormal, making d m / s 1 at
+// any distance below it), and one beyond the range overflows.
+inline bool scaled_is_exact(double d, double m, double s, double* q) {
+  const double prod = d * m;
+  *q = prod / s;
+  return std::isnormal(prod) && std::isnormal(*q);
+}
+
+// log(d m / s) where the plain form leaves the normal range: the two other
+// orders of the same operations, each within an ulp when its intermediate
+// is normal, else the logarithms of the three factors.
+inline double log_scaled(double d, double m, double s) {
+  double q;
+  if (scaled_is_exact(d, m, s, &q)) return std::log(q);
+  const double rate = m / s, per_scale = d / s;
+  if (std::isnormal(rate) && std::isnormal(q = d * rate)) return std::log(q);
+  if (std::isnormal(per_scale) && std::isnormal(q = per_scale * m)) return std::log(q);
+  return (std::log(d) + std::log(m)) - std::log(s);
+}
+
+}  // namespace
+
 extern "C" void drel_density(const double* x, const int* n, const double* mu,
                              const double* sigma, const double* beta,
                              const double* right_mult, const double* left_mult,
@@ -22,7 +48,11 @@ extern "C" void drel_density(const double* x, const int* n, const double* mu,
   for (int i = 0; i < *n; ++i) {
     const double z = x[i] - m0;
     const double m = (z < 0) ? ml : mr;  // a NaN z takes the right side
-    const double power = std::pow(std::fabs(z) * m / s, b);
+    const double d = std::fabs(z);
+    double q;
+    const double power = (d == 0 || d != d || scaled_is_exact(d, m, s, &q))
+                             ? std::pow(d * m / s, b)
+                             : std::exp(b * log_scaled(d, m, s));
     out[i] = peak_overflows ? std::exp(log_A - power) : A * std::exp(-power);
   }
 }
@@ -45,11 +75,11 @@ extern "C" void drel_pdist(const double* x, const int* n, const double* mu,
     } else if (z < 0) {
       // Left of mu: the upper tail of the left side beyond |z|. Passing t
       // with e^t keeps points near mu exact when e^t underflows.
-      const double t = b * std::log(-z * ml / s);
+      const double t = b * log_scaled(-z, ml, s);
       pelorn::gamma_inc(a, std::exp(t), t, &P, &Q, &log_Q);
       out[i] = Q * mass_left;
     } else {
-      const double t = (z > 0) ? b * std::log(z * mr / s) : -INFINITY;
+      const double t = (z > 0) ? b * log_scaled(z, mr, s) : -INFINITY;
       pelorn::gamma_inc(a, std::exp(t), t, &P, &Q, &log_Q);
       out[i] = P * mass_right + mass_left;
     }

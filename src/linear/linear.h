@@ -21,6 +21,27 @@ void gamma_inc_with_lgamma(double a, double lgamma_a, double x, double log_x,
 void gamma_inc_pq(double a, double lgamma_a, double x, double log_x, double* P,
                   double* Q);
 
+// Bounds lo <= log H <= hi on the rounded log of the continued fraction H
+// that gamma_inc evaluates above its series, for 0 < a <= 1 and x >= 30,
+// where log Q = t + log H with t = a log x - x - log Gamma(a); log_x as for
+// gamma_inc. For such a and any x > 0,
+//   x^a e^-x / (x + 1 - a) <= Gamma(a, x) <= x^(a-1) e^-x,
+// so 1 / (x + 1 - a) <= H <= 1 / x: the differences of the two sides
+// vanish as x grows, and their derivatives,
+//   -(1 - a) x^(a-1) e^-x / (x + 1 - a)^2 and (a - 1) x^(a-2) e^-x,
+// are not positive, so neither difference is ever negative. The
+// fraction's convergents rise from 1 / (x + 1 - a) to H, and for x >= 30 it
+// stops within ten steps: its rounded value, and the rounded log of that,
+// stray from [-log(x + 1 - a), -log x] by under 1e-12. log x is log_x to
+// within the rounding of exp when x = e^log_x, and
+// log(x + 1 - a) <= log x + 1 / x. A slack of 1e-6 on either side covers
+// all of it many times over.
+inline void gamma_fraction_log_bounds(double x, double log_x, double* lo,
+                                      double* hi) {
+  *lo = -((log_x + 1 / x) + 1e-6);
+  *hi = 1e-6 - log_x;
+}
+
 // log(e^a + e^b) without overflow.
 double log_add_exp(double a, double b);
 

@@ -119,13 +119,42 @@ void gamma_inc_pq(double a, double lgamma_a, double x, double log_x, double* P,
   gamma_inc_core(a, lgamma_a, x, log_x, P, Q, nullptr);
 }
 
+namespace {
+
+// m + log1p(exp(d)) for the larger argument m and the gap d = smaller - m
+// <= 0 (or NaN). Where the rounded log1p(exp(d)), call it c, cannot move m,
+// the result is m + 0 without either call. c >= 0 and, for d < -38, it
+// exceeds e^d by at most a few units in its last place. The neighbours of
+// a double m with 2^e <= |m| < 2^(e+1) lie at least 2^(e-53) from it (the
+// one toward zero when m is a power of two), so m + c rounds to m when
+// c < 2^(e-54):
+//   |m| >= 1, e >= 0:         d < -38.2 gives c < 2.6e-17 < 2^-54;
+//   |m| >= 2^-20, e >= -20:   d < -52.1 gives c < 2.4e-23 < 2^-74;
+//   any m, 0 and subnormals included: d < -746 gives e^d < 2^-1076, a
+//   quarter of the least subnormal, so exp(d) is 0 for any exp within 3/4
+//   of a unit in the last place, c = log1p(0) = 0, and the sum m + 0 is
+//   the result (+0 for m = -0).
+// An infinite m with a finite other argument has d = -inf and takes the
+// first case, m + 0 = m, as inf + log1p(0) is; a NaN gap fails every test.
+inline double add_log1p_exp(double m, double d) {
+  if (d < -38.2) {
+    const double size = std::fabs(m);
+    if ((size >= 1 || (size >= 0x1p-20 && d < -52.1)) || d < -746) {
+      return m + 0.0;
+    }
+  }
+  return m + std::log1p(std::exp(d));
+}
+
+}  // namespace
+
 double log_add_exp(double a, double b) {
   if (a == -INFINITY) return b;
   if (b == -INFINITY) return a;
   // Factor out the larger term so the exponential cannot overflow; a NaN
   // falls through to the second form and propagates.
-  if (a > b) return a + std::log1p(std::exp(b - a));
-  return b + std::log1p(std::exp(a - b));
+  if (a > b) return add_log1p_exp(a, b - a);
+  return add_log1p_exp(b, a - b);
 }
 
 }  // namespace pelorn

@@ -20,6 +20,45 @@ constexpr double em_coefficient[7] = {
     -8.267195767195768e-07, 2.08767569878681e-08,   -5.284190138687493e-10,
     1.3382536530684679e-11};
 
+// The constants of the correction depend on no parameter, so they are
+// formed once, at compile time, by the very operations a call would repeat:
+// each is the same double the running products below would give. Double
+// arithmetic in a constant expression is IEEE arithmetic rounded to
+// nearest, as at run time.
+struct em_constants {
+  // binomial[n][j] for 1 <= j <= n <= 13: the binomial coefficient
+  // C(n - 1, j - 1) as the running product of the rounded quotients
+  // (n - i) / i, i = 1 to j - 1, taken in that order.
+  double binomial[14][14];
+  // weight[i] = em_coefficient[i] * (2 pi)^(2 i + 1), the power formed as
+  // 2 pi times (4 pi^2)^i by repeated products.
+  double weight[7];
+};
+
+constexpr em_constants make_em_constants() {
+  em_constants c{};
+  for (int n = 1; n <= 13; ++n) {
+    double binomial = 1;
+    for (int j = 1; j <= n; ++j) {
+      c.binomial[n][j] = binomial;
+      binomial = binomial * (static_cast<double>(n - j) / j);
+    }
+  }
+  double power = two_pi;
+  for (int i = 0; i < 7; ++i) {
+    c.weight[i] = em_coefficient[i] * power;
+    power = power * four_pi_squared;
+  }
+  return c;
+}
+
+constexpr em_constants em = make_em_constants();
+
+// log g of a sum of terms relative to the first, g >= 1: a sum still at
+// exactly 1, as a kernel narrow against a turn leaves it, has the log 0
+// without a call.
+inline double log_of_sum(double g) { return g == 1 ? 0 : std::log(g); }
+
 // Terms after the first that a side may sum beyond tail_from. The bound is
 // formed in 64 bits so that no tail_from can overflow it: a huge tail_from
 // simply leaves the tail test to the fixed indices.
@@ -33,10 +72,11 @@ int euler_maclaurin_tail(double y, double h, double beta, double* corr,
   // when the kernel falls by at most e^0.5 over one turn.
   if (!(((two_pi * beta) * h) / y <= 0.5)) return 0;
 
-  // Derivatives of psi(t) = -(lambda t)^beta at y, v[j] for j = 1 to 14.
-  double v[15];
+  // Derivatives of psi(t) = -(lambda t)^beta at y, v[j] for j = 1 to 13,
+  // as far as the derivatives of F below reach.
+  double v[14];
   v[1] = -beta * h / y;
-  for (int j = 1; j <= 13; ++j) v[j + 1] = v[j] * (beta - j) / y;
+  for (int j = 1; j <= 12; ++j) v[j + 1] = v[j] * (beta - j) / y;
 
   // Derivatives of F = e^psi relative to F(y), by the recurrence of the
   // exponential of a series (Faa di Bruno).
@@ -44,22 +84,16 @@ int euler_maclaurin_tail(double y, double h, double beta, double* corr,
   m[0] = 1;
   for (int n = 1; n <= 13; ++n) {
     double sum = 0;
-    double binomial = 1;
     for (int j = 1; j <= n; ++j) {
-      sum = sum + binomial * v[j] * m[n - j];
-      binomial = binomial * (static_cast<double>(n - j) / j);
+      sum = sum + em.binomial[n][j] * v[j] * m[n - j];
     }
     m[n] = sum;
   }
 
-  double power = two_pi;
   double sum = 0;
-  for (int i = 1; i <= 6; ++i) {
-    sum = sum + em_coefficient[i - 1] * power * m[2 * i - 1];
-    power = power * four_pi_squared;
-  }
+  for (int i = 1; i <= 6; ++i) sum = sum + em.weight[i - 1] * m[2 * i - 1];
   const double c = 0.5 - sum;
-  const double e = std::fabs(em_coefficient[6] * power * m[13]);
+  const double e = std::fabs(em.weight[6] * m[13]);
   *corr = c;
   *err = e;
   return (std::isfinite(c) && std::isfinite(e) && c > 0) ? 1 : 0;
@@ -89,7 +123,7 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
     if (yk > 0) {
       log_hk = (std::log(yk) + ell) * beta;
       hk = std::exp(log_hk);
-      if (hk == INFINITY) return std::log(g) - h0;  // every further term is 0
+      if (hk == INFINITY) return log_of_sum(g) - h0;  // every further term is 0
       // A power term that underflowed keeps its exact logarithm, so that
       // the tail below is measured from y_k and not from the origin.
     }
@@ -108,25 +142,30 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       }
       return log_Q;
     };
+    // log of (1 / 2 pi) times the integral of the kernel from y_k on,
+    // relative to term 0.
+    auto tail_integral = [&]() {
+      return side.lgamma_inv_shape + tail_log_q() - log_two_pi -
+             side.log_shape - ell + h0;
+    };
 
-    // The rest from term k on is at least term k, so the negligibility test
-    // below cannot pass while term k is within e^39.2 of the sum; without a
-    // usable correction either, the test would only cost an incomplete gamma
-    // call. Skipping it then changes nothing, and a flat top walked term by
-    // term to its edge stays cheap.
+    // The rest from term k on is at least term k, and so is its rounded
+    // bound: log_add_exp(-o, T) adds a log1p that is never negative to the
+    // larger of -o and T (or is NaN), so the negligibility test cannot pass
+    // while r - 39.2 <= -o. The integral T is then needed only by a usable
+    // correction; without one the index costs nothing, and a flat top
+    // walked term by term to its edge stays cheap.
     const bool correction_usable = kernel_edge_is_gentle(hk, ell, beta);
-    if (tail_index && (correction_usable || std::log(g) - 39.2 > -o)) {
-      const double r = std::log(g);
-      // log of (1 / 2 pi) times the integral of the kernel from y_k on,
-      // relative to term 0.
-      const double T = side.lgamma_inv_shape + tail_log_q() - log_two_pi -
-                       side.log_shape - ell + h0;
+    if (tail_index) {
+      const double r = log_of_sum(g);
       // Term k plus that integral bounds the rest of the series.
-      if (r - 39.2 > log_add_exp(-o, T)) return r - h0;
+      if (r - 39.2 > -o && r - 39.2 > log_add_exp(-o, tail_integral())) {
+        return r - h0;
+      }
       double corr, err;
       if (correction_usable &&
           euler_maclaurin_tail(yk, hk, beta, &corr, &err) == 1) {
-        const double S = log_add_exp(r, T);
+        const double S = log_add_exp(r, tail_integral());
         if (S - 36.9 >= std::log(err) - o) {
           return log_add_exp(S, std::log(corr) - o) - h0;
         }
@@ -139,25 +178,39 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
     // Once the terms have fallen by e^30, bound the rest by its integral;
     // if that is not yet small enough, look again after a further e^3.
     if (o > tau) {
-      const double log_g = std::log(g);
+      const double log_g = log_of_sum(g);
       const double margin = log_g - h0 - 36;
+      // log of (1 / 2 pi) times the integral of the kernel from y_k on, not
+      // relative to term 0, for log Q = lq: every step a rounded sum, so a
+      // larger lq never gives a smaller result.
+      auto integral_from = [&](double lq) {
+        return side.lgamma_inv_shape + lq - log_two_pi - side.log_shape - ell;
+      };
       // Where the incomplete gamma takes its continued fraction (h_k >= 30
-      // here), log Q = t + log H with H <= 1 / 2, so the rounded log Q never
-      // exceeds t: when the bound holds with t in place of log Q it holds
-      // with log Q, and the fraction need not be evaluated.
+      // here), log Q = t + log H, with t the log of h^a e^-h / Gamma(a),
+      // a = 1 / beta, formed there as here, and H the fraction's value.
+      // Each bound on H below bounds the rounded log Q (the rounded sum
+      // t + log H never decreases as log H grows) and so the test, which
+      // it decides without the fraction wherever the decision lies outside
+      // the bounds; between them the fraction is evaluated.
+      bool fails = false;
       if (!have_tail && !(hk < side.inv_shape + 1)) {
         const double t = side.inv_shape * log_hk - hk - side.lgamma_inv_shape;
-        const double T_up =
-            side.lgamma_inv_shape + t - log_two_pi - side.log_shape - ell;
-        if (margin > T_up) return log_g - h0;
+        // H <= 1 / 2 for any shape, so the rounded log Q never exceeds t.
+        if (margin > integral_from(t)) return log_g - h0;
+        // Shapes 0 < a <= 1 bound H from both sides.
+        if (side.inv_shape > 0 && side.inv_shape <= 1) {
+          double lo, hi;
+          gamma_fraction_log_bounds(hk, log_hk, &lo, &hi);
+          if (margin > integral_from(t + hi)) return log_g - h0;
+          fails = margin <= integral_from(t + lo);
+        }
       }
-      const double T_abs = side.lgamma_inv_shape + tail_log_q() - log_two_pi -
-                           side.log_shape - ell;
-      if (margin > T_abs) return log_g - h0;
+      if (!fails && margin > integral_from(tail_log_q())) return log_g - h0;
       tau = o + 3;
     }
   }
-  return std::log(g) - h0;
+  return log_of_sum(g) - h0;
 }
 
 double wrapped_logpdf(double theta, const wrap_params& wp, int tail_from) {
@@ -171,7 +224,7 @@ double wrapped_logpdf(double theta, const wrap_params& wp, int tail_from) {
   if (!std::isfinite(wp.log_norm)) return NAN;
   // The IEEE remainder puts the difference in [-pi, pi]; an infinite or NaN
   // difference gives NaN distances.
-  const double delta = std::remainder(theta - wp.location, two_pi);
+  const double delta = turn_remainder(theta - wp.location);
   double y_right, y_left;
   if (delta >= 0) {
     y_right = delta;

@@ -10,6 +10,25 @@ namespace pelorn {
 constexpr double two_pi = 6.283185307179586;
 constexpr double log_two_pi = 1.8378770664093453;
 
+// The IEEE remainder of x by two_pi, std::remainder(x, two_pi) bit for bit,
+// in [-pi, pi]. With pi the double two_pi / 2 (exactly half of it):
+// |x| <= pi is its own remainder, the quotient x / two_pi rounding to 0
+// (the tie at |x| = pi goes to the even quotient 0). For pi < |x| <= 4 pi,
+// |x| - two_pi is exact (Sterbenz: |x| lies within a factor 2 of two_pi);
+// where it lies strictly inside (-pi, pi), |x| / two_pi is in (1/2, 3/2)
+// and rounds to 1, so that difference, with the sign of x, is the remainder
+// (a zero with the sign of x, as the remainder gives it). Everything else
+// (|x| >= 3 pi, NaN, infinities) takes the remainder itself.
+inline double turn_remainder(double x) {
+  constexpr double pi = 3.141592653589793;
+  static_assert(2 * pi == two_pi, "pi must be exactly half of two_pi");
+  const double size = std::fabs(x);
+  if (size <= pi) return x;
+  const double r = size - two_pi;
+  if (std::fabs(r) < pi) return x > 0 ? r : -r;
+  return std::remainder(x, two_pi);
+}
+
 // One side of the law: everything its wrap series needs.
 struct wrap_side {
   double log_rate;          // W on the right side, I on the left

@@ -309,11 +309,16 @@ check_probability <- function(rec, outcome, env, args, wrapped) {
 }
 
 # A distribution function on a sorted grid is monotone, allowing four ulp;
-# on the wrapped law it starts the turn at 0 and ends it at 1.
+# on the wrapped law it starts the turn at 0 and ends it at 1. A wrapped
+# value is a sum of pieces of up to 1 (the two sides' arcs, split at the
+# location), each rounded on its own: where the law is flat, neighbours
+# may differ by a few ulps of 1 either way (wrapped_rounding).
+wrapped_rounding <- 8 * eps
+
 check_grid <- function(out, a, ok, v, wrapped) {
   if (!all(ok)) return(out)
   step <- if (a$lower.tail) diff(v) else -diff(v)
-  slack <- 4 * eps * pmax(abs(v[-1L]), abs(v[-length(v)]))
+  slack <- 4 * eps * pmax(abs(v[-1L]), abs(v[-length(v)])) + if (wrapped) wrapped_rounding else 0
   out <- add_if(out, "distribution function not monotone", step >= -slack,
                 q = a$q[-1L], step = step)
   if (!wrapped) return(out)
@@ -330,7 +335,10 @@ check_grid <- function(out, a, ok, v, wrapped) {
 # tolerance is integrate()'s: it is asked for 1e-10 relative and its error
 # estimate is added.
 check_integral <- function(out, a, value) {
-  if (!in_domain(a$mu, a$sigma, a$p, a$beta)) return(out)
+  # Beyond a shape of 1000 the box's edges are steps narrower than a
+  # millionth of the scale, which integrate() resolves no better than 1e-8
+  # (it finds more than 1 on a turn); the sums over wraps check them.
+  if (!in_domain(a$mu, a$sigma, a$p, a$beta) || a$beta > 1000) return(out)
   lo <- a$from
   hi <- a$q
   f <- function(x) dwtpgn(x, a$mu, a$sigma, a$p, a$beta, tail_from = a$tail_from)
@@ -853,13 +861,13 @@ check_raw <- function(rec, outcome, env, args) {
   out
 }
 
-monotone_in <- function(out, kind, x, v, ok) {
+monotone_in <- function(out, kind, x, v, ok, absolute = 0) {
   keep <- ok & !is.na(x) & !is.na(v)
   if (sum(keep) < 2L) return(out)
   o <- order(x[keep])
   vs <- v[keep][o]
-  add_if(out, kind, diff(vs) >= -4 * eps * pmax(abs(vs[-1L]), 1e-300), x = x[keep][o][-1L],
-         step = diff(vs))
+  add_if(out, kind, diff(vs) >= -4 * eps * pmax(abs(vs[-1L]), 1e-300) - absolute,
+         x = x[keep][o][-1L], step = diff(vs))
 }
 
 # A tail index the R functions pass: from 0, or from 1 for the distribution
@@ -938,7 +946,7 @@ raw_value_checks <- list(
     v <- res$out
     out <- add_if(character(), "arc probability NaN or outside [0, 1]",
                   is.na(x) | (!is.na(v) & v >= 0 & v <= 1 + 1e-14), x = x, value = v)
-    monotone_in(out, "arc probability not monotone", x, v, !is.na(x))
+    monotone_in(out, "arc probability not monotone", x, v, !is.na(x), wrapped_rounding)
   },
   drel_wquant = function(res, inputs, law) {
     if (!tail_ok(inputs[[7]], 1L)) return(character())

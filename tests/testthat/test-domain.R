@@ -133,6 +133,18 @@ test_that("the line law keeps tiny weights and subnormal densities", {
   d <- dtpgn(x, 0, 0.008, 0.5, 2)
   expect_equal(d, exp(dtpgn(x, 0, 0.008, 0.5, 2, log = TRUE)), tolerance = 1e-12)
   expect_true(all(d > 0 & d < .Machine$double.xmin))
+  # A subnormal scale and weight: the distance times the rate p / sigma
+  # passes through subnormal products, which kept too few bits (beta = 1
+  # has the closed form (1 - p) exp(-p y / sigma) above mu).
+  y <- c(3e-14, 1e-13)
+  expect_equal(ptpgn(y, 0, 5e-324, 1e-310, 1, lower.tail = FALSE),
+               exp(-exp(log(y) + log(1e-310) - log(5e-324))), tolerance = 1e-12)
+  # An arc holding only the subnormal mass of the narrow side: the plain
+  # probability is that mass, as its log says.
+  mu <- 0.2672216868330021
+  lower <- pwtpgn(mu, mu, 1e-310, 1e-310, 96.7)
+  expect_equal(lower, 1e-310, tolerance = 1e-10)
+  expect_equal(log(lower), pwtpgn(mu, mu, 1e-310, 1e-310, 96.7, log.p = TRUE), tolerance = 1e-12)
 })
 
 test_that("edge cases met by hostile calls", {

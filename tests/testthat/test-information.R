@@ -107,3 +107,12 @@ test_that("the shape's interval from the profile brackets the estimate", {
                "searched shape")
   expect_error(confint(fit, parm = "kappa"), "'parm' must name free parameters")
 })
+
+test_that("a flat top with a sharp edge has an information", {
+  # Beyond the edges the density underflows and the scores are differences
+  # of logs far below any double's: such nodes add nothing.
+  d <- sapply(c(94, 95, 96), function(b) diag(wtpgn_info(0, 0.01, 0.5, b)$information))
+  expect_true(all(is.finite(d)))
+  # The location, scale and weight are told better as the edges sharpen.
+  expect_true(all(d[1:3, 1] < d[1:3, 2] & d[1:3, 2] < d[1:3, 3]))
+})
