@@ -82,9 +82,18 @@ line_tail <- function(q, par, upper) {
 # incomplete gamma tail, taken in log form.
 line_log_small_tail <- function(tail, par, idx) {
   z <- tail$mu - tail$q[idx]
-  h <- exp(par$beta * log_scaled_distance(z, tail$left, par$sigma))
-  log(tail$right) - log(tail$right + tail$left) +
-    pgamma(h, 1 / par$beta, lower.tail = FALSE, log.p = TRUE)
+  log_h <- par$beta * log_scaled_distance(z, tail$left, par$sigma)
+  h <- exp(log_h)
+  a <- 1 / par$beta
+  log_Q <- pgamma(h, a, lower.tail = FALSE, log.p = TRUE)
+  # A power term that underflows (inside the flat top of a huge shape) has
+  # lost its value but not its log: there P = h^a / Gamma(a + 1) to double
+  # precision, the series' next term being h times smaller.
+  under <- which(h == 0 & log_h > -Inf)
+  if (length(under)) {
+    log_Q[under] <- log1p(-exp(a * log_h[under] - lgamma(a + 1)))
+  }
+  log(tail$right) - log(tail$right + tail$left) + log_Q
 }
 
 line_probability <- function(q, par, lower.tail, log.p) {

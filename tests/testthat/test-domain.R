@@ -94,6 +94,12 @@ test_that("tiny shapes are the uniform law, huge ones the flat top", {
   expect_equal(qwtpgn(0.3, mu = 1, beta = big), 1.2)
   expect_equal(pwtpgn(c(1.2, 4), mu = 1, beta = big), c(0.3, 0.75))
   expect_warning(expect_true(is.nan(ptpgn(1, beta = 5e-324))), "NaNs produced")
+  # Just inside the flat top's left edge the lower tail is linear, and its
+  # log keeps that although the power term underflows there.
+  edge <- 1.5 - 0.2 / (1 - 0.6)
+  x <- edge + c(2e-14, 1e-3)
+  expect_equal(exp(ptpgn(x, 1.5, 0.2, 0.6, 1e300, log.p = TRUE)),
+               0.6 * (x - edge) * (1 - 0.6) / 0.2, tolerance = 0.05)
 })
 
 test_that("an arc past a sharp edge adds up with its complement", {

@@ -104,9 +104,10 @@ test_that("the settings of a fit are checked", {
   }
   expect_error(wtpgn_fit(x, tail_from = -1), "'tail_from' must be a single whole number")
   # The default thread count comes from an option, checked the same way.
-  withr::local_options(pelorn.threads = 0)
+  old <- options(pelorn.threads = 0)
   expect_error(wtpgn_fit(x), "'threads' must be a single whole number")
   expect_error(wtpgn_profile(x, 1), "'threads' must be a single whole number")
+  options(old)
   # The same checks guard the profile.
   expect_error(wtpgn_profile(x, 1, shape_min = 25), "'shape_min' must be below 20")
   expect_error(wtpgn_profile(x, 1, threads = 0), "'threads' must be")
