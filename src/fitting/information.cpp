@@ -147,11 +147,13 @@ extern "C" void drel_info(const double* theta, const int* hold_weight,
       const double A = (static_cast<double>(k) + 0.5) * delta - v;
       const double x = mu + u * std::sinh(A);
       const double log_f = pelorn::wrapped_logpdf(x, at_theta, *tail_from);
-      // Where the density underflows the node adds nothing; its scores,
+      // The density times dx/dA times the node spacing.
+      const double w = std::exp(log_f) * u * std::cosh(A) * delta;
+      // Where that underflows the node adds nothing; its scores,
       // differences of log-densities far below any double's log, may be
       // infinite or NaN (beyond the sharp edge of a flat top), and 0 times
       // them would poison the sums. Elsewhere adding 0 changes no sum.
-      if (std::exp(log_f) * u * std::cosh(A) * delta == 0) continue;
+      if (w == 0) continue;
       double score[4];
       // The angle stays where it is when mu moves.
       for (int a = 0; a < d; ++a) {
@@ -160,8 +162,6 @@ extern "C" void drel_info(const double* theta, const int* hold_weight,
         const double h = step[index[a]];
         score[a] = (l_plus - l_minus) / (h + h);
       }
-      // The density times dx/dA times the node spacing.
-      const double w = std::exp(log_f) * u * std::cosh(A) * delta;
       for (int a = 0; a < d; ++a) {
         for (int b = 0; b < d; ++b) J[a][b] = J[a][b] + score[b] * score[a] * w;
       }

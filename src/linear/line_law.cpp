@@ -50,9 +50,9 @@ extern "C" void drel_density(const double* x, const int* n, const double* mu,
     const double m = (z < 0) ? ml : mr;  // a NaN z takes the right side
     const double d = std::fabs(z);
     double q;
-    const double power = (d == 0 || d != d || scaled_is_exact(d, m, s, &q))
-                             ? std::pow(d * m / s, b)
-                             : std::exp(b * log_scaled(d, m, s));
+    const bool exact = scaled_is_exact(d, m, s, &q);
+    const double power = (exact || d == 0 || d != d) ? std::pow(q, b)
+                                                     : std::exp(b * log_scaled(d, m, s));
     out[i] = peak_overflows ? std::exp(log_A - power) : A * std::exp(-power);
   }
 }
