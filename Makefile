@@ -155,11 +155,16 @@ bench: install deps
 valgrind: install deps
 	R="$(R)" RSCRIPT="$(RSCRIPT)" JOBS=$(JOBS) bash tests/valgrind/run.sh $(BUILD)/valgrind
 
-# The source package with its vignette built, checked without the PDF
-# manual.
+# The source package with its vignette built, checked as CRAN checks a
+# submission, less the checks that need the network (the registry's records
+# of the package and the time server) and the PDF manual. qpdf, which the
+# check uses on the package's PDFs, comes from Debian when it is missing.
 check: deps
+	@$(APT_INSTALL); command -v qpdf >/dev/null 2>&1 || { echo "Installing qpdf from Debian"; apt_install qpdf; }
 	rm -rf $(BUILD)/check && mkdir -p $(BUILD)/check
-	cd $(BUILD)/check && $(R) CMD build $(CURDIR) && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual pelorn_*.tar.gz
+	cd $(BUILD)/check && $(R) CMD build $(CURDIR) && \
+	  _R_CHECK_FORCE_SUGGESTS_=false _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_SYSTEM_CLOCK_=false \
+	  $(R) CMD check --as-cran --no-manual pelorn_*.tar.gz
 
 clean:
 	rm -rf $(BUILD) src/*.o src/*/*.o src/*.so

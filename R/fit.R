@@ -318,8 +318,8 @@ warn_failed <- function(loglik, call) {
 #' plot(fit, type = "circle")
 #' par(op)
 #'
-#' ## the same angles grouped in 10-degree bins
-#' wtpgn_fit(x, bin_width = pi / 18, threads = 2)
+#' ## the same angles grouped in 10-degree bins, the shape held at its estimate
+#' wtpgn_fit(x, bin_width = pi / 18, beta = fit$estimate[["beta"]], threads = 2)
 #' }
 #' @keywords distribution models
 #' @order 1
