@@ -144,7 +144,10 @@ warn_failed <- function(loglik, call) {
     paste0(failed, " of ", length(loglik), " fits found no parameters with a finite ",
            "log-likelihood.")
   }
-  warning(simpleWarning(msg, call))
+  # Of its own class, so that a caller that counts the failures itself (the
+  # bootstrap of wtpgn_gof) can muffle it without reading its text.
+  warning(structure(class = c("pelorn_failed_fits", "warning", "condition"),
+                    list(message = msg, call = call)))
 }
 
 #' Maximum-Likelihood Fit of the Wrapped Two-Piece Generalized Normal Law

@@ -39,12 +39,7 @@ circular_statistic <- function(u, statistic) {
 # The warning that a fit gives when it finds no finite log-likelihood; the
 # test counts those fits itself and says so once.
 muffle_failed_fits <- function(expr) {
-  withCallingHandlers(expr, warning = function(w) {
-    if (grepl("found no parameters with a finite log-likelihood", conditionMessage(w),
-              fixed = TRUE)) {
-      invokeRestart("muffleWarning")
-    }
-  })
+  withCallingHandlers(expr, pelorn_failed_fits = function(w) invokeRestart("muffleWarning"))
 }
 
 # The refits of the bootstrap samples (a data frame, one sample a column)

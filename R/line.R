@@ -16,19 +16,16 @@ line_valid <- function(args) line_parameters_valid(args) & args$beta >= smallest
 # the factors where the product or the quotient leaves the normal range,
 # whose subnormals keep too few bits (or where it overflows), as the native
 # routines form them.
-scaled_is_exact <- function(prod, q) {
-  normal <- function(v) !is.na(v) & v >= .Machine$double.xmin & v <= .Machine$double.xmax
-  normal(prod) & normal(q)
-}
+is_normal <- function(v) !is.na(v) & v >= .Machine$double.xmin & v <= .Machine$double.xmax
+scaled_is_exact <- function(prod, q) is_normal(prod) & is_normal(q)
 log_scaled_distance <- function(d, m, s) {
   prod <- d * m
   q <- prod / s
-  normal <- function(v) !is.na(v) & v >= .Machine$double.xmin & v <= .Machine$double.xmax
   by_rate <- d * (m / s)
   by_scale <- (d / s) * m
   ifelse(scaled_is_exact(prod, q), log(q),
-         ifelse(normal(m / s) & normal(by_rate), log(by_rate),
-                ifelse(normal(d / s) & normal(by_scale), log(by_scale),
+         ifelse(is_normal(m / s) & is_normal(by_rate), log(by_rate),
+                ifelse(is_normal(d / s) & is_normal(by_scale), log(by_scale),
                        (log(d) + log(m)) - log(s))))
 }
 scaled_power <- function(d, m, s, beta) {
@@ -401,7 +398,6 @@ line_quantile <- function(prob, par, lower.tail, log.p) {
   # The distance is z sigma / m, with m = left below mu and right above;
   # where the scale or the distance overflows or leaves the normal doubles
   # (a subnormal sigma, a tiny multiplier), the product is formed in logs.
-  normal <- function(v) v >= .Machine$double.xmin & v < Inf
   x <- numeric(length(prob))
   for (side in list(list(at = lo, m = left, sign = -1), list(at = hi, m = right, sign = 1))) {
     if (!length(side$at)) next
@@ -409,7 +405,7 @@ line_quantile <- function(prob, par, lower.tail, log.p) {
     scale <- par$sigma / side$m
     d <- zs * scale
     d[zs == 0] <- 0  # mu itself, whatever the scale
-    off <- which(!(normal(scale) & normal(d)) & zs > 0 & zs < Inf)
+    off <- which(!(is_normal(scale) & is_normal(d)) & zs > 0 & zs < Inf)
     if (length(off)) d[off] <- exp(log(zs[off]) + log(par$sigma) - log(side$m))
     x[side$at] <- mu + side$sign * d
   }

@@ -2,8 +2,8 @@
 // each of its two branches, the density, distribution function and
 // characteristic function of the law on the line, those of the law wrapped
 // onto the circle (density, distribution function and its inverse) per
-// point, its log-density per angle as a fit evaluates it, its trigonometric
-// moments per order and its information matrix per call.
+// point, its trigonometric moments per order and its information matrix per
+// call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,7 +15,6 @@
 #include "fitting/fitting.h"
 #include "linear/linear.h"
 #include "wrapped/wrapped.h"
-#include "law_angles.h"
 
 namespace {
 
@@ -86,15 +85,6 @@ std::vector<double> unit_points() {
   return u;
 }
 
-// The log-density as a fit calls it, from a parameter record filled once,
-// at angles drawn from the law and reduced to one turn: the inner loop of
-// every likelihood evaluation. Shapes from the peaked to the flat-topped,
-// each at narrow, moderate and wide scales.
-const double logpdf_shapes[] = {0.5, 1, 2, 8};
-const double logpdf_scales[] = {0.3, 1, 3};
-const double logpdf_weights[] = {0.5, 0.3};
-const double logpdf_mu = 2;
-
 // Each iteration covers n points; report the time of one.
 void per_point(benchmark::State& state, std::size_t n) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
@@ -142,21 +132,6 @@ void bm_wdensity(benchmark::State& state, double sigma, double beta, double p) {
                   &give_log, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
-  }
-  per_point(state, x.size());
-}
-
-void bm_wrapped_logpdf(benchmark::State& state, double sigma, double beta,
-                       double p) {
-  const std::vector<double> x = law_angles(static_cast<int>(n_points),
-                                           logpdf_mu, sigma, p, beta, 5);
-  pelorn::wrap_params wp;
-  pelorn::wrap_params_init(&wp, logpdf_mu, pelorn::right_log_rate(sigma, p),
-                           pelorn::left_log_rate(sigma, p), beta);
-  for (auto _ : state) {
-    double sum = 0;
-    for (const double v : x) sum = sum + pelorn::wrapped_logpdf(v, wp, tail_from);
-    benchmark::DoNotOptimize(sum);
   }
   per_point(state, x.size());
 }
@@ -295,15 +270,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(name("drel_info/2000_nodes", beta).c_str(),
                                  bm_info, beta)
         ->Unit(benchmark::kMillisecond);
-  }
-  for (const double beta : logpdf_shapes) {
-    for (const double sigma : logpdf_scales) {
-      for (const double p : logpdf_weights) {
-        benchmark::RegisterBenchmark(
-            wrapped_name("wrapped_logpdf", sigma, beta, p).c_str(),
-            bm_wrapped_logpdf, sigma, beta, p);
-      }
-    }
   }
   register_wrapped("drel_wdensity", bm_wdensity);
   register_wrapped("drel_wcdf", bm_wcdf);

@@ -20,13 +20,19 @@ inline bool scaled_is_exact(double d, double m, double s, double* q) {
 // log(d m / s) where the plain form leaves the normal range: the two other
 // orders of the same operations, each within an ulp when its intermediate
 // is normal, else the logarithms of the three factors.
-inline double log_scaled(double d, double m, double s) {
-  double q;
-  if (scaled_is_exact(d, m, s, &q)) return std::log(q);
+inline double log_scaled_other_orders(double d, double m, double s) {
   const double rate = m / s, per_scale = d / s;
+  double q;
   if (std::isnormal(rate) && std::isnormal(q = d * rate)) return std::log(q);
   if (std::isnormal(per_scale) && std::isnormal(q = per_scale * m)) return std::log(q);
   return (std::log(d) + std::log(m)) - std::log(s);
+}
+
+// log(d m / s) for d > 0, in whichever form keeps its bits.
+inline double log_scaled(double d, double m, double s) {
+  double q;
+  if (scaled_is_exact(d, m, s, &q)) return std::log(q);
+  return log_scaled_other_orders(d, m, s);
 }
 
 }  // namespace
@@ -51,8 +57,9 @@ extern "C" void drel_density(const double* x, const int* n, const double* mu,
     const double d = std::fabs(z);
     double q;
     const bool exact = scaled_is_exact(d, m, s, &q);
-    const double power = (exact || d == 0 || d != d) ? std::pow(q, b)
-                                                     : std::exp(b * log_scaled(d, m, s));
+    const double power = (exact || d == 0 || d != d)
+                             ? std::pow(q, b)
+                             : std::exp(b * log_scaled_other_orders(d, m, s));
     out[i] = peak_overflows ? std::exp(log_A - power) : A * std::exp(-power);
   }
 }

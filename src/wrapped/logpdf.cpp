@@ -142,11 +142,11 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       }
       return log_Q;
     };
-    // log of (1 / 2 pi) times the integral of the kernel from y_k on,
-    // relative to term 0.
-    auto tail_integral = [&]() {
-      return side.lgamma_inv_shape + tail_log_q() - log_two_pi -
-             side.log_shape - ell + h0;
+    // log of (1 / 2 pi) times the integral of the kernel from y_k on, for
+    // log Q = lq, not relative to term 0: every step a rounded sum, so a
+    // larger lq never gives a smaller result.
+    auto integral_from = [&](double lq) {
+      return side.lgamma_inv_shape + lq - log_two_pi - side.log_shape - ell;
     };
 
     // The rest from term k on is at least term k, and so is its rounded
@@ -158,6 +158,9 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
     const bool correction_usable = kernel_edge_is_gentle(hk, ell, beta);
     if (tail_index) {
       const double r = log_of_sum(g);
+      // The integral relative to term 0, formed only where a test needs it
+      // (its incomplete gamma is the costly part, and is kept once formed).
+      auto tail_integral = [&]() { return integral_from(tail_log_q()) + h0; };
       // Term k plus that integral bounds the rest of the series.
       if (r - 39.2 > -o && r - 39.2 > log_add_exp(-o, tail_integral())) {
         return r - h0;
@@ -180,12 +183,6 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
     if (o > tau) {
       const double log_g = log_of_sum(g);
       const double margin = log_g - h0 - 36;
-      // log of (1 / 2 pi) times the integral of the kernel from y_k on, not
-      // relative to term 0, for log Q = lq: every step a rounded sum, so a
-      // larger lq never gives a smaller result.
-      auto integral_from = [&](double lq) {
-        return side.lgamma_inv_shape + lq - log_two_pi - side.log_shape - ell;
-      };
       // Where the incomplete gamma takes its continued fraction (h_k >= 30
       // here), log Q = t + log H, with t the log of h^a e^-h / Gamma(a),
       // a = 1 / beta, formed there as here, and H the fraction's value.
