@@ -42,7 +42,7 @@ as_samples <- function(value, call) {
 # a fit, extended by its log-rates to the six numbers that the batch routine
 # takes. A symmetric fit has weight 1/2, whatever the vector says.
 as_start <- function(value, symmetric, call) {
-  if (inherits(value, "wtpgn_fit")) value <- value$estimate
+  if (inherits(value, "wtpgn_fit")) value <- value$radians
   names_ok <- is.null(names(value)) ||
     setequal(names(value), c("mu", "sigma", "p", "beta"))
   if (!(is.numeric(value) && length(value) == 4L && names_ok)) {
@@ -170,10 +170,15 @@ batch_summary <- function(results, mu_ref) {
 #'   for the elements of a list; missing and infinite values are refused.
 #' @param start the starting point of every search and the reference of
 #'   the location's spread: \code{c(mu, sigma, p, beta)}, unnamed in this
-#'   order or named, or a fit from \code{\link{wtpgn_fit}} (its estimate).
+#'   order or named, in radians counter-clockwise, or a fit from
+#'   \code{\link{wtpgn_fit}} (its law in radians, \code{fit$radians}).
 #'   With \code{symmetric = TRUE} its weight is taken as 1/2.
 #' @param shape_min,symmetric,bin_width,bin_origin,radius,tail_from as
-#'   in \code{\link{wtpgn_fit}}; the shape is always searched.
+#'   in \code{\link{wtpgn_fit}}; the shape is always searched. With
+#'   \code{bin_width = "auto"} the grid is that of the angles of all
+#'   samples together, and all are grouped at its step or none is. The
+#'   records are in radians counter-clockwise, whatever the class of the
+#'   samples.
 #' @param threads the number of threads; each fits whole samples, one after
 #'   the other. The result does not depend on it. With chunks, the number
 #'   of threads of each chunk, wherever it runs.
@@ -242,6 +247,9 @@ batch_summary <- function(results, mu_ref) {
 #' \item{start}{the six numbers the searches started from: the four
 #'   parameters and the two log-rates.}
 #' \item{n}{the number of angles in each sample.}
+#' \item{bin_width, bin_origin}{the bins of grouped fits, or \code{NULL}.}
+#' \item{grouping}{\code{"recorded"}, \code{"bins"} or \code{"raw"}, as
+#'   in \code{\link{wtpgn_fit}}.}
 #' \item{call}{the call.}
 #' \code{print} shows the first estimates and the summary, and returns the
 #' batch invisibly.
@@ -266,13 +274,15 @@ batch_summary <- function(results, mu_ref) {
 #' }
 #' @keywords models
 #' @export
-wtpgn_fit_batch <- function(samples, start, bin_width = NULL, bin_origin = 0,
-                            symmetric = FALSE, shape_min = 0.1, radius = pi,
+wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NULL,
+                            symmetric = FALSE, shape_min = default_shape_min, radius = pi,
                             tail_from = 64L, threads = default_threads(),
                             chunk_size = NULL) {
   call <- sys.call()
   batch <- as_samples(samples, call)
-  s <- fit_settings(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
+  # One grid for all samples: that of the angles of all of them together.
+  g <- grouping_of(batch$x, bin_width, bin_origin, call)
+  s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
                     threads, call)
   start <- as_start(start, s$symmetric, call)
   chunk_size <- as_chunk_size(chunk_size, call)
@@ -292,6 +302,9 @@ wtpgn_fit_batch <- function(samples, start, bin_width = NULL, bin_origin = 0,
     start = stats::setNames(start, c("mu", "sigma", "p", "beta", "log_rate_right",
                                      "log_rate_left")),
     n = batch$n,
+    bin_width = if (s$grouped) s$bin_width,
+    bin_origin = if (s$grouped) s$bin_origin,
+    grouping = g$way,
     call = call
   ), class = "wtpgn_batch")
 }
@@ -305,8 +318,15 @@ print.wtpgn_batch <- function(x, digits = max(3L, getOption("digits") - 3L), ...
   k <- nrow(x$estimates)
   cat("Wrapped two-piece generalized normal fits to ", k,
       if (k == 1L) " sample" else " samples", " of ", x$n,
-      if (x$n == 1L) " angle" else " angles", "\n\n", sep = "")
-  cat("Start: ", paste(names(x$start)[1:4], format(x$start[1:4], digits = digits),
+      if (x$n == 1L) " angle" else " angles", "\n", sep = "")
+  if (!is.null(x$bin_width)) {
+    cat(if (identical(x$grouping, "recorded")) "Angles recorded on a grid: " else "",
+        "fitted in ", trunc(two_pi / x$bin_width + 0.5), " bins of width ",
+        format(x$bin_width, digits = digits), if (identical(x$grouping, "recorded")) {
+          "; bin_width = \"raw\" fits the raw values"
+        }, "\n", sep = "")
+  }
+  cat("\nStart: ", paste(names(x$start)[1:4], format(x$start[1:4], digits = digits),
                        sep = " = ", collapse = ", "), "\n\n", sep = "")
   shown <- x$estimates[c("mu", "sigma", "p", "beta", "loglik", "beta_at_min",
                          "beta_at_max", "rate_at_bound")]

@@ -163,25 +163,32 @@ warn_failed <- function(loglik, call) {
 #'   (\code{NA} or \code{NaN}) are an error that says how many there are,
 #'   unless \code{na.rm = TRUE} drops them; infinite angles, and angles
 #'   beyond \code{1e15} radians, which have no position on the circle to
-#'   speak of, are always an error. For the methods, a fit (for \code{print.summary.wtpgn_fit}, its
-#'   summary).
+#'   speak of, are always an error. For the methods, a fit (for
+#'   \code{print.summary.wtpgn_fit}, its summary).
 #' @param beta \code{NULL} (the default) to estimate the shape, or a single
 #'   finite number of at least 0.001 at which the shape is held.
 #' @param shape_min the smallest shape that the search considers: a single
 #'   number from 0.001 (below which every law is the uniform one) to below
-#'   20 (below 50 for grouped angles), the largest shape searched. The default 0.1 admits cusps far sharper than any
-#'   data set needs while keeping the search (whose rate bound grows as
-#'   the smallest shape shrinks) finite; raise it to exclude spikes. See
-#'   Details.
+#'   20 (below 50 for grouped angles), the largest shape searched. The
+#'   default 0.5 is the smallest bound at which fits of raw samples stop
+#'   ending in spikes on one angle (see Details and the simulation study
+#'   in the vignette); smaller bounds admit sharper cusps, and are safe for
+#'   grouped angles and large samples, but may let a spike win.
 #' @param symmetric logical; if \code{TRUE} the two sides of the law have
 #'   the same rate, that is the weight \code{p} is held at 1/2.
-#' @param bin_width \code{NULL} (the default) to fit the raw angles, or the
+#' @param bin_width \code{"auto"} (the default) to fit angles recorded on
+#'   a grid (whole degrees, 5 degrees, minutes of a day, ...) as the
+#'   counts of the intervals they stand for and other samples raw (see
+#'   Details); \code{"raw"} or \code{NULL} to fit the raw angles; or the
 #'   width of the bins, in radians whatever the units of \code{x}, to fit
 #'   the grouped log-likelihood of their counts, as
 #'   \code{\link{wtpgn_loglik}} defines it: a single number from about
 #'   \eqn{6.2832 \times 10^{-6}}{6.2832e-6} up to \eqn{\pi}{pi}.
-#' @param bin_origin the centre of bin 0 when \code{bin_width} is given: a
-#'   single finite angle, in radians or of class \code{"circular"}.
+#' @param bin_origin the centre of bin 0 when \code{bin_width} is a
+#'   number: a single finite angle, in radians or of class
+#'   \code{"circular"}; \code{NULL} (the default) for 0. With
+#'   \code{"auto"} the bins are centred on the grid and it must be
+#'   \code{NULL}.
 #' @param radius a single non-negative number of radians (\code{Inf}
 #'   allowed): for estimates with a cusp (shape at most 1), the search tries
 #'   the location at every distinct sample angle less than \code{radius}
@@ -210,7 +217,8 @@ warn_failed <- function(loglik, call) {
 #' log-rates at most \eqn{\max(3 (1 - \log b) / b, 30)}{max(3 (1 - log b)
 #' / b, 30)} in absolute value, with \eqn{b} the smaller of
 #' \code{shape_min} and a held shape (60 for grouped angles); with the
-#' default \code{shape_min = 0.1} that bound is about 99.1. When the shape
+#' default \code{shape_min = 0.5} that bound is 30 (about 99.1 for
+#' \code{shape_min = 0.1}). When the shape
 #' is searched, further searches hold it at \code{shape_min} and at 1.25
 #' and 1.6 times \code{shape_min} (these two only while below 10), and
 #' their results are polished with the shape free, so that estimates at small shapes are not missed;
@@ -228,16 +236,68 @@ warn_failed <- function(loglik, call) {
 #' shorten them. The default thread count comes from the option
 #' \code{pelorn.threads}.
 #'
-#' \code{shape_min} matters: as the shape goes to 0 the law can place a
-#' spike of vanishing width at one sample angle, and for small samples
-#' that may be the largest likelihood in the box although it describes the
-#' data badly. The shape then ends at its lower bound. Likewise, a law with
-#' one side of nearly infinite rate (a one-sided law, all the sample on the
-#' other side of \eqn{\mu}{mu}) can be the maximum for small or lopsided
-#' samples: its log-rate reaches the bound, or \code{p} is so near 0 or 1
-#' that it rounds to it and \code{sigma} is tiny. Such estimates are marked
-#' in \code{at_bound} and by \code{print}; \code{log_rates} keeps their
-#' precision where \code{p} has lost it.
+#' \code{shape_min} matters: with the location on a sample angle, the
+#' likelihood of raw angles grows without bound as the shape goes to 0,
+#' by a spike of vanishing width on that angle over a flat background. A
+#' small lower bound of the shape, not the data, then sets the estimate.
+#' Below a shape of about 1/2 this happens for samples of every size; the
+#' simulation study summarized in the vignette (\code{bench/defaults.R})
+#' found 0.5 to be the smallest bound at which fits of continuous samples
+#' from laws with shapes of 0.5 and more no longer end in spikes, which is
+#' why it is the default. Smaller bounds stay available for laws with
+#' sharper cusps, in particular for grouped angles, whose likelihood is
+#' bounded (a bin's probability is at most 1). A fit whose shape ends at
+#' its lower bound with \code{sigma} below the spacing of the data (the
+#' smallest gap between distinct angles, or the bin width) is marked
+#' \code{degenerate}: \code{print} and \code{summary} say so and how to
+#' avoid it, and it has no standard errors.
+#'
+#' \strong{Recorded angles.} Angles are often recorded on a grid: whole
+#' degrees, 5 or 10 degrees, tenths of a degree, minutes of a day. With
+#' \code{bin_width = "auto"}, a sample with ties whose angles all lie on a
+#' division of the circle into \eqn{m}{m} equal steps (up to \eqn{m =
+#' 36000}{m = 36000}, a hundredth of a degree), with some origin, after
+#' conversion to radians (to within \eqn{10^{-9}}{1e-9} radians, far
+#' above the rounding of the conversion), and with at least 5 distinct
+#' values, is fitted as grouped angles: bins of the grid's step, centred
+#' on its points, with the coarsest such grid. Each recorded value stands
+#' for the interval of angles that were rounded to it, and the grouped
+#' likelihood is the probability of those intervals; the raw likelihood
+#' of tied values rewards a law that piles its mass on one of them. A
+#' continuous sample has no ties and is fitted raw. \code{print} and
+#' \code{summary} say in one line when a sample was grouped, and
+#' \code{bin_width = "raw"} fits the raw values; a number sets bins of
+#' one's own. \code{\link{wtpgn_profile}}, \code{\link{wtpgn_gof}},
+#' \code{simulate} (whose samples are recorded on the same grid) and
+#' \code{plot} follow the fit's choice.
+#'
+#' \strong{One-sided laws.} A law whose log-rates differ by more than
+#' \eqn{\log 10^{12}}{log(1e12)} puts all but about \eqn{10^{-12}}{1e-12}
+#' of its mass on one side of \eqn{\mu}{mu}: its density jumps at
+#' \eqn{\mu}{mu}. Such a law can be the maximum for small or lopsided
+#' samples (\code{p} then rounds to 0 or 1 and \code{sigma} is tiny;
+#' \code{log_rates} keeps their precision). It is marked
+#' \code{one_sided}; \code{print} and \code{summary} say so, and its
+#' standard errors are not available (the location of a jump is estimated
+#' at rate \eqn{1/n}{1/n}, and the weight sits at the edge of its range):
+#' \code{vcov} returns \code{NaN} with the reason in attribute
+#' \code{"reason"} and a warning, and \code{confint} warns.
+#'
+#' \strong{Angles of class "circular".} A fit of an object of class
+#' \code{"circular"} reports in the object's frame: \code{mu} in its
+#' units, measured from its zero in its rotation and reduced to one turn,
+#' and \code{p} the weight of the side below \code{mu} in that rotation
+#' (in a clockwise frame, \code{1 - p} of the law in radians
+#' counter-clockwise); \code{sigma} stays in radians and \code{beta} has
+#' no units. \code{coef}, \code{print}, \code{summary}, \code{vcov},
+#' \code{confint}, \code{profile} and \code{plot} use that frame, and
+#' \code{simulate} returns objects of class \code{"circular"} like the
+#' sample. The law in the package's frame, which the functions
+#' \code{\link{dwtpgn}} and the like take, is \code{fit$radians}; by
+#' hand, with the object's zero \eqn{z}{z} (radians), its radians per unit
+#' \eqn{u}{u} and \eqn{s = -1}{s = -1} for a clockwise rotation (else 1),
+#' \eqn{\mu = z + s u \mu'}{mu = z + s u mu'} and \eqn{p = p'}{p = p'}, or
+#' \eqn{1 - p'}{1 - p'} when clockwise.
 #'
 #' \code{logLik} gives the maximized log-likelihood with as many degrees of
 #' freedom as free parameters (4, less one for a held shape and one for a
@@ -249,7 +309,11 @@ warn_failed <- function(loglik, call) {
 #' \code{wtpgn_fit} returns an object of class \code{"wtpgn_fit"}, a list
 #' with
 #' \item{estimate}{the estimate, \code{c(mu, sigma, p, beta)}, with
-#'   \code{mu} in \eqn{[0, 2\pi)}{[0, 2 pi)} radians.}
+#'   \code{mu} in \eqn{[0, 2\pi)}{[0, 2 pi)} radians, or in the frame of
+#'   a sample of class \code{"circular"} (see Details).}
+#' \item{radians}{the estimate as the law's functions take it: radians
+#'   counter-clockwise from 0; the same as \code{estimate} for plain
+#'   angles.}
 #' \item{loglik}{the log-likelihood at the estimate.}
 #' \item{log_rates}{\code{c(right = W, left = I)}, the log-rates of the
 #'   estimate, from which \code{sigma} and \code{p} are derived.}
@@ -258,6 +322,13 @@ warn_failed <- function(loglik, call) {
 #'   at its upper bound (within 0.001\%), and whether a log-rate ended
 #'   within 0.1\% of its bound. The shape flags are \code{FALSE} for a held
 #'   shape.}
+#' \item{degenerate}{logical: the shape at its lower bound with
+#'   \code{sigma} below \code{spacing}, a spike on one angle.}
+#' \item{one_sided}{logical: the log-rates differ by more than
+#'   \eqn{\log 10^{12}}{log(1e12)}, a law whose density jumps at
+#'   \code{mu}.}
+#' \item{spacing}{the smallest gap between distinct angles, or the bin
+#'   width for grouped angles.}
 #' \item{evaluations, n_starts}{the number of log-likelihood evaluations
 #'   and of starting points that the fit used, over all its searches.}
 #' \item{record}{the whole record of the native fit, twelve named numbers:
@@ -271,8 +342,15 @@ warn_failed <- function(loglik, call) {
 #'   \code{c(shape_min, 20)} or \code{c(shape_min, 50)}.}
 #' \item{rate_bound}{the bound of the search on the absolute log-rates.}
 #' \item{symmetric, bin_width, bin_origin, radius, tail_from, threads}{the settings
-#'   of the fit (\code{bin_width} and \code{bin_origin} are \code{NULL} for
-#'   raw angles).}
+#'   of the fit (\code{bin_width} and \code{bin_origin}, in radians, are
+#'   \code{NULL} for raw angles).}
+#' \item{grid}{the grid the angles were recorded on,
+#'   \code{list(steps, step, origin)} with \code{step} and \code{origin} in
+#'   radians, or \code{NULL}.}
+#' \item{grouping}{\code{"recorded"} for angles grouped on their grid,
+#'   \code{"bins"} for bins of the caller's, \code{"raw"} for raw angles.}
+#' \item{frame}{the \code{"circularp"} attribute of a sample of class
+#'   \code{"circular"}, or \code{NULL}.}
 #' \item{data}{the angles, in radians.}
 #' \item{call}{the call.}
 #'
@@ -285,10 +363,13 @@ warn_failed <- function(loglik, call) {
 #' whose print method shows the estimates with what is held or at a bound,
 #' the log-rates, the log-likelihood with AIC and BIC, the work of the
 #' search, and a plain warning when the estimate lies on a bound of the
-#' search box. \code{simulate} returns a data frame of \code{nsim}
+#' search box, a degenerate or one-sided law, and why standard errors are
+#' not available. \code{simulate} returns a data frame of \code{nsim}
 #' columns \code{sim_1}, \code{sim_2}, \dots, each a sample of
-#' \code{nobs(fit)} angles in radians from the fitted law, with the
-#' generator's state in attribute \code{"seed"}.
+#' \code{nobs(fit)} angles from the fitted law (in radians, or of class
+#' \code{"circular"} in the sample's frame; recorded on the sample's grid
+#' when the fit grouped them on it), with the generator's state in
+#' attribute \code{"seed"}.
 #' @seealso
 #' \code{\link{wtpgn_profile}} for fits over a grid of held shapes,
 #' \code{\link{wtpgn_fit_batch}} for many samples, \code{\link{wtpgn_loglik}}
@@ -306,6 +387,11 @@ warn_failed <- function(loglik, call) {
 #'
 #' ## missing angles are refused unless dropped
 #' wtpgn_fit(c(x, NA), beta = 2, symmetric = TRUE, threads = 1, na.rm = TRUE)
+#'
+#' ## angles read to whole degrees are fitted as the degrees they stand for
+#' deg <- round(x * 180 / pi) * pi / 180
+#' wtpgn_fit(deg, beta = 2, symmetric = TRUE, threads = 1)
+#' wtpgn_fit(deg, bin_width = "raw", beta = 2, symmetric = TRUE, threads = 1)
 #'
 #' \donttest{
 #' ## all four parameters (some seconds)
@@ -327,11 +413,12 @@ warn_failed <- function(loglik, call) {
 #' @keywords distribution models
 #' @order 1
 #' @export
-wtpgn_fit <- function(x, bin_width = NULL, bin_origin = 0, symmetric = FALSE,
-                      beta = NULL, shape_min = 0.1, radius = pi, tail_from = 64L,
-                      threads = default_threads(), na.rm = FALSE) {
+wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALSE,
+                      beta = NULL, shape_min = default_shape_min, radius = pi,
+                      tail_from = 64L, threads = default_threads(), na.rm = FALSE) {
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
+  frame <- angle_frame(x)
   x <- as_sample(x, "x", call, na.rm)
   if (!is.null(beta)) {
     beta <- as_positive_number(beta, "beta", call)
@@ -340,17 +427,44 @@ wtpgn_fit <- function(x, bin_width = NULL, bin_origin = 0, symmetric = FALSE,
            "all give the uniform law on the circle.")
     }
   }
-  s <- fit_settings(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
+  g <- grouping_of(x, bin_width, bin_origin, call)
+  s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
                     threads, call)
   values <- native_fit(x, s, if (is.null(beta)) 0 else beta)
+  warn_failed(values[[5L]], call)
+  new_fit(values, x, s, beta, g, frame, call)
+}
+
+# The smallest shape searched by default. Below about 1/2 the likelihood of
+# a law whose location sits on a sample angle grows without bound as the
+# shape shrinks, so a smaller bound, not the data, would set the estimate
+# (a spike on one angle); the simulation study in the vignette measured it.
+default_shape_min <- 0.5
+
+# Log-rates further apart than this make a one-sided law: the side of the
+# larger rate holds less than about 1e-12 of the mass, and the density
+# jumps at the location.
+one_sided_gap <- log(1e12)
+
+# A fit object from a native record, the sample, the checked settings s,
+# the held shape, the grouping from grouping_of and the frame of the
+# angles as given.
+new_fit <- function(values, x, s, beta, g, frame, call) {
   r <- records_frame(values)
-  warn_failed(r$loglik, call)
+  radians <- c(mu = r$mu, sigma = r$sigma, p = r$p, beta = r$beta)
+  at_bound <- c(beta_min = r$beta_at_min, beta_max = r$beta_at_max,
+                rate = r$rate_at_bound)
+  # The spacing of the data: a law narrower than it is a spike on one
+  # angle (or one bin), not a description of the sample.
+  spacing <- if (s$grouped) s$bin_width else smallest_gap(x)
   structure(list(
-    estimate = c(mu = r$mu, sigma = r$sigma, p = r$p, beta = r$beta),
+    estimate = to_user_estimate(radians, frame),
     loglik = r$loglik,
     log_rates = c(right = r$log_rate_right, left = r$log_rate_left),
-    at_bound = c(beta_min = r$beta_at_min, beta_max = r$beta_at_max,
-                 rate = r$rate_at_bound),
+    at_bound = at_bound,
+    degenerate = isTRUE(at_bound[["beta_min"]]) && isTRUE(r$sigma < spacing),
+    one_sided = isTRUE(abs(r$log_rate_right - r$log_rate_left) > one_sided_gap),
+    spacing = spacing,
     evaluations = r$evaluations,
     n_starts = r$n_starts,
     record = stats::setNames(values, record_fields),
@@ -362,12 +476,24 @@ wtpgn_fit <- function(x, bin_width = NULL, bin_origin = 0, symmetric = FALSE,
     symmetric = s$symmetric,
     bin_width = if (s$grouped) s$bin_width,
     bin_origin = if (s$grouped) s$bin_origin,
+    grid = g$grid,
+    grouping = g$way,
     radius = s$radius,
     tail_from = s$tail_from,
     threads = s$threads,
     data = x,
+    frame = frame,
+    radians = radians,
     call = call
   ), class = "wtpgn_fit")
+}
+
+# The smallest gap between distinct angles around the circle; a whole turn
+# for a sample of one distinct angle.
+smallest_gap <- function(x) {
+  u <- sort(unique(x %% two_pi))
+  if (length(u) < 2L) return(two_pi)
+  min(diff(c(u, u[1L] + two_pi)))
 }
 
 # The bound on |W| and |I| of the search: steep enough for a spike at the

@@ -9,31 +9,61 @@ describe_sample <- function(n, bin_width, digits) {
   paste(data, "grouped in bins of width", format(bin_width, digits = digits))
 }
 
+# The notes of a fit that print and summary show, one sentence each: how
+# the angles were fitted, what is held, and what is wrong with the law.
+fit_notes <- function(x, digits) {
+  fmt <- function(v) format(v, digits = digits)
+  grouping <- if (identical(x$grouping, "recorded")) {
+    paste0("Angles recorded to ", describe_step(x$grid, x$frame), ": fitted as ",
+           x$grid$steps, " bins; bin_width = \"raw\" fits the raw values.")
+  }
+  held <- c(if (x$symmetric) "weight held at 1/2",
+            if (!is.null(x$beta_fixed)) paste("shape held at", fmt(x$beta_fixed)))
+  bounds <- c(
+    if (isTRUE(x$at_bound[["beta_min"]]) && !isTRUE(x$degenerate)) {
+      paste("shape at its lower bound", fmt(x$beta_bounds[1L]))
+    },
+    if (isTRUE(x$at_bound[["beta_max"]])) {
+      paste("shape at its upper bound", fmt(x$beta_bounds[2L]))
+    },
+    if (isTRUE(x$at_bound[["rate"]]) && !isTRUE(x$one_sided)) {
+      "a log-rate at the bound of the search"
+    })
+  sentence <- function(parts) {
+    if (!length(parts)) return(NULL)
+    line <- paste(parts, collapse = "; ")
+    paste0(toupper(substring(line, 1L, 1L)), substring(line, 2L), ".")
+  }
+  c(grouping, sentence(c(held, bounds)),
+    if (isTRUE(x$degenerate)) {
+      paste0("Degenerate: the shape is at its lower bound ", fmt(x$beta_bounds[1L]),
+             " and sigma (", fmt(x$radians[["sigma"]]), ") is below the spacing of the ",
+             if (is.null(x$bin_width)) "angles" else "bins", " (", fmt(x$spacing),
+             "), a spike on one ", if (is.null(x$bin_width)) "angle" else "bin",
+             " rather than a law of the data; raise shape_min or group the angles ",
+             "with bin_width.")
+    },
+    if (isTRUE(x$one_sided)) {
+      paste0("One-sided: the density jumps at mu (the log-rates differ by ",
+             fmt(abs(x$log_rates[["right"]] - x$log_rates[["left"]])), ").")
+    })
+}
+
 #' @param digits the number of significant digits to print.
 #' @rdname wtpgn_fit
 #' @order 3
 #' @export
 print.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   cat("Wrapped two-piece generalized normal fit to ",
-      describe_sample(x$n, x$bin_width, digits), "\n\n", sep = "")
+      describe_sample(x$n, x$bin_width, digits), "\n", sep = "")
+  frame <- describe_frame(x$frame)
+  if (!is.null(frame)) cat("(", frame, ")\n", sep = "")
+  cat("\n")
   print(x$estimate, digits = digits)
   cat("\nlog-likelihood: ", format(x$loglik, digits = digits), " (", x$df,
       " free parameters)\n", sep = "")
-  notes <- c(
-    if (x$symmetric) "weight held at 1/2",
-    if (!is.null(x$beta_fixed)) paste("shape held at", format(x$beta_fixed, digits = digits)),
-    if (isTRUE(x$at_bound[["beta_min"]])) {
-      paste("shape at its lower bound", format(x$beta_bounds[1L], digits = digits))
-    },
-    if (isTRUE(x$at_bound[["beta_max"]])) {
-      paste("shape at its upper bound", format(x$beta_bounds[2L], digits = digits))
-    },
-    if (isTRUE(x$at_bound[["rate"]])) "a log-rate at its bound: the law is degenerate"
-  )
-  if (length(notes)) {
-    line <- paste(notes, collapse = "; ")
-    cat(toupper(substring(line, 1L, 1L)), substring(line, 2L), ".\n", sep = "")
-  }
+  notes <- fit_notes(x, digits)
+  if (length(notes)) cat(strwrap(notes, exdent = 2L), sep = "\n")
   invisible(x)
 }
 
@@ -63,27 +93,38 @@ summary.wtpgn_fit <- function(object, ...) {
   held <- c(mu = FALSE, sigma = FALSE, p = object$symmetric,
             beta = !is.null(object$beta_fixed))
   se <- stats::setNames(rep(NA_real_, 4L), names(est))
-  if (all(is.finite(est))) {
-    v <- vcov(object)
-    se[rownames(v)] <- sqrt(diag(v))
-  }
+  v <- suppressWarnings(vcov(object))
+  se[rownames(v)] <- sqrt(diag(v))
   structure(list(
     call = object$call,
     coefficients = data.frame(estimate = est, se = se, held = held,
                               row.names = names(est)),
+    se_missing = attr(v, "reason"),
     caveats = se_caveats(object),
-    log_rates = object$log_rates,
+    notes = fit_notes(object, max(3L, getOption("digits") - 3L)),
+    frame = object$frame,
+    log_rates = user_log_rates(object),
     loglik = logLik(object),
     aic = stats::AIC(object),
     bic = stats::BIC(object),
     n = object$n,
     bin_width = object$bin_width,
     at_bound = object$at_bound,
+    degenerate = object$degenerate,
+    one_sided = object$one_sided,
     beta_bounds = object$beta_bounds,
     rate_bound = object$rate_bound,
     evaluations = object$evaluations,
     n_starts = object$n_starts
   ), class = "summary.wtpgn_fit")
+}
+
+# The log-rates of the sides of increasing and decreasing angle in the
+# frame of the angles: a clockwise frame swaps the sides.
+user_log_rates <- function(fit) {
+  r <- fit$log_rates
+  if (!is.null(fit$frame) && frame_clockwise(fit$frame)) r <- c(right = r[["left"]], left = r[["right"]])
+  r
 }
 
 #' @rdname wtpgn_fit
@@ -93,10 +134,16 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
   cat("Call:\n")
   print(x$call)
   cat("\nWrapped two-piece generalized normal fit to ",
-      describe_sample(x$n, x$bin_width, digits), "\n\n", sep = "")
+      describe_sample(x$n, x$bin_width, digits), "\n", sep = "")
+  frame <- describe_frame(x$frame)
+  if (!is.null(frame)) cat(strwrap(paste0("(", frame, ")")), sep = "\n")
+  cat("\n")
   tab <- x$coefficients
+  se <- ifelse(is.na(tab$se), if (is.null(x$se_missing)) "" else "n/a",
+               format(tab$se, digits = digits))
+  se[tab$held] <- ""
   out <- data.frame(estimate = format(tab$estimate, digits = digits),
-                    "std. error" = ifelse(is.na(tab$se), "", format(tab$se, digits = digits)),
+                    "std. error" = se,
                     note = ifelse(tab$held, "held", ""), row.names = rownames(tab),
                     check.names = FALSE)
   if (isTRUE(x$at_bound[["beta_min"]])) out["beta", "note"] <- "at the lower bound of the search"
@@ -111,15 +158,22 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
   cat("search: shapes from ", format(x$beta_bounds[1L], digits = digits), " to ",
       x$beta_bounds[2L], ", ", x$n_starts, " starting points, ", x$evaluations,
       " evaluations of the likelihood\n", sep = "")
-  if (length(x$caveats)) {
+  if (length(x$notes)) cat("\n", paste(strwrap(x$notes, exdent = 2L), collapse = "\n"), "\n", sep = "")
+  if (!is.null(x$se_missing)) {
+    cat("\n", paste(strwrap(paste0("Standard errors not available: ", x$se_missing, ".")),
+                    collapse = "\n"), "\n", sep = "")
+  } else if (length(x$caveats)) {
     cat("\nThe standard errors are not to be trusted here:\n",
         paste0("- ", x$caveats, ".", collapse = "\n"), "\n", sep = "")
   }
-  if (isTRUE(x$at_bound[["rate"]])) {
+  # A degenerate or one-sided law is told of in the notes already.
+  plain_bound <- !isTRUE(x$degenerate) && !isTRUE(x$one_sided)
+  if (plain_bound && isTRUE(x$at_bound[["rate"]])) {
     cat("\nA log-rate is at the bound of the search: one side of the law falls off",
         "\nas steeply as the search allows, so the law is degenerate there (a jump",
         "\nor a spike) and its parameters are not estimates in the usual sense.\n")
-  } else if (isTRUE(x$at_bound[["beta_min"]]) || isTRUE(x$at_bound[["beta_max"]])) {
+  } else if (plain_bound &&
+             (isTRUE(x$at_bound[["beta_min"]]) || isTRUE(x$at_bound[["beta_max"]]))) {
     cat("\nThe shape is at a bound of the search: the maximum of the likelihood may",
         "\nlie beyond it, and the estimate is the best within the search box.\n")
   }
@@ -150,19 +204,50 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
     set.seed(seed)
     rng_state <- structure(seed, kind = as.list(RNGkind()))
   }
-  est <- object$estimate
-  if (!all(is.finite(c(est, object$log_rates)))) {
+  sims <- simulate_radians(object, nsim, call)
+  if (!is.null(object$frame)) {
+    grid <- if (bins_on_grid(object)) object$grid
+    sims[] <- lapply(sims, as_frame_angles, frame = object$frame, grid = grid)
+  }
+  attr(sims, "seed") <- rng_state
+  sims
+}
+
+# Samples of the fit's size from the fitted law, in radians, as a data
+# frame of nsim columns. Angles of a fit grouped on the grid they were
+# recorded on are recorded on it too, so that a new sample is the kind of
+# sample the fit was made from.
+simulate_radians <- function(fit, nsim, call) {
+  if (!all(is.finite(c(fit$radians, fit$log_rates)))) {
     fail(call, "the fit failed, so there is no law to simulate from.")
   }
-  law <- fitted_law(object)
+  law <- fitted_law(fit)
+  grid <- if (bins_on_grid(fit)) fit$grid
   draw <- function() {
-    x <- rwtpgn(object$n, law$mu, law$sigma, law$p, law$beta)
-    if (law$mirrored) (-x) %% two_pi else x
+    x <- rwtpgn(fit$n, law$mu, law$sigma, law$p, law$beta)
+    if (law$mirrored) x <- (-x) %% two_pi
+    if (is.null(grid)) x else round_to_grid(x, grid)
   }
   sims <- as.data.frame(replicate(nsim, draw(), simplify = FALSE))
   names(sims) <- paste0("sim_", seq_len(nsim))
-  attr(sims, "seed") <- rng_state
   sims
+}
+
+# Angles in radians as values of a frame, of class "circular" with the
+# frame's attribute, as the fit's sample came (built directly, so that the
+# circular package is not needed). Angles on a grid are put on the grid's
+# points in the frame's units, which the conversion misses by a few ulps
+# (whole degrees stay whole numbers).
+as_frame_angles <- function(theta, frame, grid = NULL) {
+  v <- user_angle(theta, frame)
+  if (!is.null(grid)) {
+    turn <- two_pi / frame_scale(frame)
+    step <- turn / grid$steps
+    origin <- user_angle(grid$origin, frame) %% step
+    if (min(origin, step - origin) <= grid_tolerance / frame_scale(frame)) origin <- 0
+    v <- (origin + step * round((v - origin) / step)) %% turn
+  }
+  structure(v, circularp = frame, class = c("circular", "numeric"))
 }
 
 # The fitted law in the orientation that keeps its weight exact. A weight
@@ -170,7 +255,7 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
 # 1e-16), so for p > 1/2 the law is given mirrored (angle to minus angle),
 # with the weight 1 - p formed from the log-rates at full precision.
 fitted_law <- function(fit) {
-  est <- fit$estimate
+  est <- fit$radians
   W <- fit$log_rates[["right"]]
   I <- fit$log_rates[["left"]]
   mirrored <- W > I
@@ -181,17 +266,17 @@ fitted_law <- function(fit) {
 
 # The fitted density at the angles theta.
 fit_density <- function(fit, theta) {
-  if (!all(is.finite(c(fit$estimate, fit$log_rates)))) return(rep(NaN, length(theta)))
+  if (!all(is.finite(c(fit$radians, fit$log_rates)))) return(rep(NaN, length(theta)))
   law <- fitted_law(fit)
   dwtpgn(if (law$mirrored) -theta else theta, law$mu, law$sigma, law$p, law$beta,
          tail_from = fit$tail_from)
 }
 
 # The bins that a plot shows: those of the fit for grouped angles, else
-# `breaks` equal bins from 0. Bin k starts at start + k w; the angles are
-# counted as the grouped likelihood counts them, and each bin's height is
-# its share of the angles divided by its width, a density.
-plot_bins <- function(fit, breaks, call) {
+# `breaks` equal bins from `start` (radians). Bin k starts at start + k w;
+# the angles are counted as the grouped likelihood counts them, and each
+# bin's height is its share of the angles divided by its width, a density.
+plot_bins <- function(fit, breaks, call, start = 0) {
   if (is.null(fit$bin_width)) {
     if (!(is.numeric(breaks) && length(breaks) == 1L && is.finite(breaks) &&
           breaks == trunc(breaks) && breaks >= 1 && breaks <= max_bins)) {
@@ -199,7 +284,7 @@ plot_bins <- function(fit, breaks, call) {
     }
     m <- as.integer(breaks)
     w <- two_pi / m
-    origin <- w / 2
+    origin <- start + w / 2
   } else {
     w <- fit$bin_width
     origin <- fit$bin_origin
@@ -210,6 +295,31 @@ plot_bins <- function(fit, breaks, call) {
   start <- origin - w / 2
   list(left = start + (seq_len(m) - 1) * w, width = w,
        height = counts / (length(fit$data) * w), start = start)
+}
+
+# The histogram's bins in the frame of the angles: each bin of plot_bins
+# (radians) as the interval of the frame's values it covers, placed within
+# the shown turn [from, from + turn); a bin across its end is shown in two
+# pieces. Heights are densities per unit of the frame.
+frame_bins <- function(bins, frame, from) {
+  k <- if (is.null(frame)) 1 else frame_scale(frame)
+  turn <- two_pi / k
+  w <- bins$width / k
+  left <- user_angle(bins$left, frame)
+  if (!is.null(frame) && frame_clockwise(frame)) left <- left - w
+  left <- from + (left - from) %% turn
+  height <- bins$height * k
+  over <- left + w > from + turn
+  list(left = c(left, left[over] - turn), width = w, height = c(height, height[over]))
+}
+
+# Tick marks of a quarter turn in the frame's units, with labels.
+quarter_labels <- function(frame) {
+  units <- if (is.null(frame)) "radians" else frame$units
+  switch(units,
+         radians = list(at = c(0, pi / 2, pi, 3 * pi / 2), labels = c("0", "pi/2", "pi", "3pi/2")),
+         degrees = list(at = c(0, 90, 180, 270), labels = c("0", "90", "180", "270")),
+         hours = list(at = c(0, 6, 12, 18), labels = c("0", "6", "12", "18")))
 }
 
 # The radial scale of a rose diagram: rings at a few round density values,
@@ -260,12 +370,17 @@ rose_scale <- function(top, reach, theta, curve, bins) {
   invisible()
 }
 
-#' @param type \code{"histogram"} for a histogram of the angles on
-#'   \eqn{[0, 2\pi)}{[0, 2 pi)} with the fitted density, or
-#'   \code{"circle"} for a rose diagram with the fitted density around the
-#'   circle.
+#' @param type \code{"histogram"} for a histogram of the angles over one
+#'   turn with the fitted density, or \code{"circle"} for a rose diagram
+#'   with the fitted density around the circle.
 #' @param breaks for raw angles, the number of bins of the plot, of equal
-#'   width from 0; grouped angles are shown in the bins of the fit.
+#'   width from the start of the turn shown; grouped angles are shown in
+#'   the bins of the fit.
+#' @param center the middle of the turn that the histogram shows:
+#'   \code{NULL} (the default) shows the turn from 0 (for grouped angles,
+#'   from the edge of the bin at 0); \code{"mu"} centres it on the fitted
+#'   location, so that a mode near 0 is not split across the edges; or an
+#'   angle in the units of the fit's angles.
 #' @param col,border the fill and border colours of the bins.
 #' @param curve_col,lwd colour and width of the fitted density.
 #' @param main the title of the plot.
@@ -278,27 +393,44 @@ rose_scale <- function(top, reach, theta, curve, bins) {
 plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
                            col = "grey85", border = "grey40", curve_col = "#d95f02",
                            lwd = 2, main = "Wrapped two-piece generalized normal fit",
-                           ...) {
+                           center = NULL, ...) {
   call <- sys.call()
   type <- match.arg(type)
-  bins <- plot_bins(x, breaks, call)
-  theta <- bins$start + seq(0, two_pi, length.out = 1441L)
-  curve <- fit_density(x, theta)
-  top <- max(c(bins$height, curve), na.rm = TRUE)
+  frame <- x$frame
+  k <- if (is.null(frame)) 1 else frame_scale(frame)
+  turn <- two_pi / k
+  units <- if (is.null(frame)) "radians" else frame$units
   if (type == "histogram") {
-    graphics::plot(NA, xlim = bins$start + c(0, two_pi), ylim = c(0, top),
-                   xlab = "angle (radians)", ylab = "density", main = main, ...)
+    from <- histogram_start(x, center, turn, call)
+    # Raw angles are binned from the start of the shown turn, as radians.
+    start <- frame_radians(from, frame)
+    bins <- frame_bins(plot_bins(x, breaks, call, start), frame, from)
+    u <- from + seq(0, turn, length.out = 1441L)
+    theta <- frame_radians(u, frame)
+    curve <- fit_density(x, theta) * k
+    top <- max(c(bins$height, curve), na.rm = TRUE)
+    unit <- sub("s$", "", units)
+    graphics::plot(NA, xlim = from + c(0, turn), ylim = c(0, top),
+                   xlab = paste0("angle (", units, ")"),
+                   ylab = paste("density per", unit), main = main, ...)
     graphics::rect(bins$left, 0, bins$left + bins$width, bins$height, col = col,
                    border = border)
-    graphics::lines(theta, curve, col = curve_col, lwd = lwd)
+    graphics::lines(u, curve, col = curve_col, lwd = lwd)
   } else {
-    # A rose diagram: each bin a sector whose area is its share of the
-    # angles, so that its radius is the square root of its height; the
-    # density is drawn on the same scale, at radius sqrt(f).
+    # A rose diagram in the plane as the angles lie in it (the frame's zero
+    # and rotation included): each bin a sector whose area is its share of
+    # the angles, so that its radius is the square root of its height; the
+    # density per radian is drawn on the same scale, at radius sqrt(f).
+    bins <- plot_bins(x, breaks, call)
+    theta <- bins$start + seq(0, two_pi, length.out = 1441L)
+    curve <- fit_density(x, theta)
+    top <- max(c(bins$height, curve), na.rm = TRUE)
     reach <- sqrt(top) * 1.15
     graphics::plot.new()
     graphics::plot.window(c(-reach, reach), c(-reach, reach), asp = 1)
-    graphics::title(main = main, ...)
+    graphics::title(main = main,
+                    sub = "radius: square root of the density per radian (sector areas are shares)",
+                    cex.sub = 0.8, ...)
     arc <- seq(0, 1, length.out = max(2L, ceiling(bins$width / (two_pi / 360)) + 1L))
     for (i in seq_along(bins$left)) {
       a <- bins$left[i] + arc * bins$width
@@ -308,12 +440,29 @@ plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
     rose_scale(top, reach, theta, curve, bins)
     graphics::lines(sqrt(curve) * cos(theta), sqrt(curve) * sin(theta), col = curve_col,
                     lwd = lwd)
-    ends <- c(0, pi / 2, pi, 3 * pi / 2)
+    q <- quarter_labels(frame)
+    ends <- frame_radians(q$at, frame)
     graphics::segments(0, 0, reach * 0.95 * cos(ends), reach * 0.95 * sin(ends),
                        col = "grey60", lty = 3)
-    graphics::text(reach * cos(ends), reach * sin(ends),
-                   c("0", "pi/2", "pi", "3pi/2"), col = "grey30", cex = 0.8)
+    graphics::text(reach * cos(ends), reach * sin(ends), q$labels, col = "grey30", cex = 0.8)
   }
   invisible(x)
 }
 
+# The start of the turn a histogram shows, in the frame's units.
+histogram_start <- function(fit, center, turn, call) {
+  if (is.null(center)) {
+    if (is.null(fit$bin_width)) return(0)
+    # The edge of the bin that holds 0, so that the bins are whole.
+    k <- turn / two_pi
+    w <- fit$bin_width * k
+    s0 <- (user_angle(fit$bin_origin, fit$frame) - w / 2) %% w
+    return(if (s0 == 0) 0 else s0 - w)
+  }
+  if (identical(center, "mu")) return(fit$estimate[["mu"]] - turn / 2)
+  if (!(is.numeric(center) && length(center) == 1L && is.finite(center))) {
+    fail(call, "'center' must be NULL, \"mu\" or a single finite angle in the units of ",
+         "the fit's angles.")
+  }
+  center - turn / 2
+}

@@ -46,21 +46,25 @@ muffle_failed_fits <- function(expr) {
 # with the fit's settings, as records with the columns of records_frame.
 bootstrap_refits <- function(fit, samples, threads) {
   shape_min <- fit$beta_bounds[1L]
+  # The refits use the fit's likelihood: raw, or the counts in its bins.
+  bin_width <- if (is.null(fit$bin_width)) "raw" else fit$bin_width
   if (is.null(fit$beta_fixed)) {
     # The estimate is only a starting point of each search: a weight that
     # has rounded to 0 or 1 (a one-sided law) is moved just inside (0, 1),
     # where the batch accepts it.
-    start <- fit$estimate
+    start <- fit$radians
     start[["p"]] <- min(max(start[["p"]], 1e-12), 1 - 1e-12)
     return(muffle_failed_fits(wtpgn_fit_batch(
-      samples, start, symmetric = fit$symmetric, shape_min = shape_min,
+      samples, start, bin_width = bin_width, bin_origin = fit$bin_origin,
+      symmetric = fit$symmetric, shape_min = shape_min,
       radius = fit$radius, tail_from = fit$tail_from, threads = threads))$estimates)
   }
   # The batch always searches the shape, so a held shape is refitted one
   # sample at a time (an interrupt is then seen between the fits).
   rows <- lapply(samples, function(x) {
     f <- muffle_failed_fits(wtpgn_fit(
-      x, beta = fit$beta_fixed, symmetric = fit$symmetric, shape_min = shape_min,
+      x, bin_width = bin_width, bin_origin = fit$bin_origin, beta = fit$beta_fixed,
+      symmetric = fit$symmetric, shape_min = shape_min,
       radius = fit$radius, tail_from = fit$tail_from, threads = threads))
     f$record
   })
@@ -75,8 +79,8 @@ bootstrap_refits <- function(fit, samples, threads) {
 #' the sample against its fitted distribution function and a p-value from
 #' a parametric bootstrap that refits every simulated sample, so that the
 #' estimation of the parameters is taken into account.
-#' @param fit a fit to raw angles from \code{\link{wtpgn_fit}}; fits to
-#'   grouped angles (with \code{bin_width}) are refused, see Details.
+#' @param fit a fit from \code{\link{wtpgn_fit}}, raw or grouped (see
+#'   Details).
 #' @param R the number of bootstrap samples: a single whole number, at
 #'   least 1. The smallest p-value possible is \eqn{1 / (R + 1)}.
 #' @param statistic \code{"watson"} for Watson's \eqn{U^2} (the default)
@@ -130,14 +134,17 @@ bootstrap_refits <- function(fit, samples, threads) {
 #' makes that bootstrap statistic larger and the p-value, if anything, too
 #' large. The refits take most of the time: as many fits as
 #' \code{R}, each as costly as the fit itself (see
-#' \code{\link{wtpgn_fit}}; the default \code{shape_min = 0.1} searches
-#' cusps and is much slower than a \code{shape_min} above 1). A batch
-#' cannot be interrupted.
+#' \code{\link{wtpgn_fit}}; a small \code{shape_min} searches sharp cusps
+#' and is much slower than one above 1). A batch cannot be interrupted.
 #'
-#' The test needs the raw angles: the statistics compare each angle with
-#' the fitted distribution function, and grouped angles are known only up
-#' to their bins, whose ties would make the statistic meaningless. A fit
-#' with \code{bin_width} is refused with an error.
+#' A grouped fit is tested the same way, with its own likelihood: the
+#' statistic compares the angles as recorded with the fitted distribution
+#' function, and each bootstrap sample is drawn as the fit's data were
+#' made, recorded on the same grid when the fit grouped angles recorded
+#' on one (\code{\link[=simulate.wtpgn_fit]{simulate}} rounds them), and
+#' refitted from the counts in the fit's bins. The ties of recorded angles
+#' change the statistic's distribution, and the bootstrap, whose samples
+#' have the same ties, takes that into account.
 #' @return
 #' An object of class \code{"htest"}, printed as base R's tests are, a
 #' list with
@@ -193,12 +200,7 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
   if (!inherits(fit, "wtpgn_fit")) {
     fail(call, "'fit' must be a fit from wtpgn_fit(), not ", describe_type(fit), ".")
   }
-  if (!is.null(fit$bin_width)) {
-    fail(call, "the test needs a fit to raw angles: it compares each angle with the ",
-         "fitted distribution function, and grouped angles are known only up to ",
-         "their bins. Fit the raw angles without 'bin_width'.")
-  }
-  if (!all(is.finite(c(fit$estimate, fit$log_rates)))) {
+  if (!all(is.finite(c(fit$radians, fit$log_rates)))) {
     fail(call, "the fit failed, so there is no fitted law to test.")
   }
   if (!(is.numeric(R) && length(R) == 1L && is.finite(R) && R == trunc(R) && R >= 1)) {
@@ -217,16 +219,16 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
     fail(call, "the fitted law gives no distribution function at the angles.")
   }
 
-  samples <- simulate(fit, nsim = R)
+  samples <- simulate_radians(fit, R, call)
   refits <- bootstrap_refits(fit, samples, threads)
   boot <- rep(NaN, R)
   for (j in which(is.finite(refits$loglik))) {
-    law <- list(estimate = c(mu = refits$mu[j], sigma = refits$sigma[j],
-                             p = refits$p[j], beta = refits$beta[j]),
+    law <- list(radians = c(mu = refits$mu[j], sigma = refits$sigma[j],
+                            p = refits$p[j], beta = refits$beta[j]),
                 log_rates = c(right = refits$log_rate_right[j],
                               left = refits$log_rate_left[j]),
                 tail_from = fit$tail_from)
-    if (all(is.finite(c(law$estimate, law$log_rates)))) {
+    if (all(is.finite(c(law$radians, law$log_rates)))) {
       boot[j] <- circular_statistic(suppressWarnings(fit_cdf(law, samples[[j]])),
                                     statistic)
     }

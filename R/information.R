@@ -75,8 +75,13 @@ native_info <- function(par, fixed_p, tail_from, nodes, n) {
 #' \code{covariance}, matrices with rows and columns named \code{mu},
 #' \code{sigma}, \code{p}, \code{beta} (without \code{p} when
 #' \code{fixed_p}), and \code{se}, the named standard errors. \code{vcov}
-#' returns the covariance matrix of the free parameters, \code{confint} a
-#' matrix with a row per parameter and the two ends as columns.
+#' returns the covariance matrix of the free parameters, in the frame the
+#' fit reports its estimate in (see \code{\link{wtpgn_fit}}), \code{confint} a
+#' matrix with a row per parameter and the two ends as columns. A fit
+#' without standard errors (a degenerate spike, a one-sided law, an
+#' information that cannot be inverted) gives a \code{vcov} of \code{NaN}
+#' with the reason in attribute \code{"reason"} and a warning, and
+#' intervals of \code{NaN} with a warning.
 #' @seealso
 #' \code{\link{wtpgn_fit}}
 #' @examples
@@ -125,17 +130,47 @@ free_parameters <- function(fit) {
 vcov.wtpgn_fit <- function(object, nodes = 2000L, ...) {
   call <- sys.call()
   free <- free_parameters(object)
-  est <- object$estimate
-  if (!all(is.finite(est))) fail(call, "the fit failed; it has no covariance.")
-  # The information of the weight is left out by the routine when it is
-  # held; the shape's row and column are dropped here when the shape is.
-  r <- native_info(est[param_names], object$symmetric, object$tail_from, nodes, 1L)
-  J <- r$information[free, free, drop = FALSE]
-  # An information that is not finite or cannot be inverted has no covariance.
-  inv <- if (all(is.finite(J))) tryCatch(solve(J), error = function(e) NULL)
-  if (is.null(inv)) return(matrix(NaN, length(free), length(free), dimnames = list(free, free)))
+  if (!all(is.finite(object$radians))) fail(call, "the fit failed; it has no covariance.")
+  reason <- se_unavailable(object)
+  if (is.null(reason)) {
+    # The information of the weight is left out by the routine when it is
+    # held; the shape's row and column are dropped here when the shape is.
+    r <- native_info(object$radians[param_names], object$symmetric, object$tail_from,
+                     nodes, 1L)
+    J <- r$information[free, free, drop = FALSE]
+    inv <- if (all(is.finite(J))) tryCatch(solve(J), error = function(e) NULL)
+    if (is.null(inv) || !all(is.finite(inv)) || any(diag(inv) < 0)) {
+      reason <- paste("the information matrix at the estimate is not finite or not",
+                      "positive definite, so the likelihood there is too flat or too",
+                      "sharp for the normal approximation")
+    }
+  }
+  if (!is.null(reason)) {
+    warning(simpleWarning(paste0("no covariance: ", reason, "."), call))
+    return(structure(matrix(NaN, length(free), length(free), dimnames = list(free, free)),
+                     reason = reason))
+  }
   inv <- (inv + t(inv)) / 2
-  inv / object$n
+  # In the frame of the angles: the location in its units, a clockwise
+  # frame turning the signs of the location and the weight.
+  d <- frame_jacobian(object$frame, free)
+  inv / object$n * outer(d, d)
+}
+
+# Why a fit has no standard errors at all, in words; NULL when it has them.
+se_unavailable <- function(fit) {
+  if (isTRUE(fit$degenerate)) {
+    return(paste("the fit is degenerate, a spike on one angle at the lower bound of the",
+                 "shape, with no likelihood theory behind it; refit with a larger",
+                 "shape_min or with the angles grouped"))
+  }
+  if (isTRUE(fit$one_sided)) {
+    return(paste("the law is one-sided (the density jumps at mu): the location of a",
+                 "jump is estimated at rate 1/n, not 1/sqrt(n), and the weight sits at",
+                 "the edge of its range, so the normal approximation behind standard",
+                 "errors does not hold"))
+  }
+  NULL
 }
 
 # Where the usual theory of standard errors does not hold for a fit, in
@@ -187,12 +222,17 @@ confint.wtpgn_fit <- function(object, parm, level = 0.95, method = c("wald", "pr
     fail(call, "'parm' must name free parameters of the fit: ",
          paste0("\"", free, "\"", collapse = ", "), ".")
   }
+  v <- suppressWarnings(vcov(object))
+  missing_se <- attr(v, "reason")
+  if (!is.null(missing_se)) {
+    warning(simpleWarning(paste0("no Wald intervals: ", missing_se, "."), call))
+  }
   caveats <- se_caveats(object)
-  if (length(caveats)) {
+  if (is.null(missing_se) && length(caveats)) {
     warning(simpleWarning(paste0("Wald intervals are unreliable here: ",
                                  paste(caveats, collapse = "; "), "."), call))
   }
-  se <- sqrt(diag(vcov(object)))[parm]
+  se <- sqrt(diag(v))[parm]
   z <- stats::qnorm((1 + level) / 2)
   est <- object$estimate[parm]
   a <- (1 - level) / 2

@@ -25,7 +25,8 @@ shape_grid <- function(fit, n) {
 #'   \code{n} shapes around the estimated shape: \code{wtpgn_profile}
 #'   first fits the sample with the shape searched (see Details).
 #' @param shape_min,symmetric,bin_width,bin_origin,radius,tail_from,na.rm as
-#'   in \code{\link{wtpgn_fit}}. Held shapes may lie outside the range
+#'   in \code{\link{wtpgn_fit}}: by default angles recorded on a grid are
+#'   grouped at its step, as the fit groups them. Held shapes may lie outside the range
 #'   that \code{shape_min} sets; it only sets the bound of the log-rates.
 #' @param threads the number of threads the fits may use; the fits of
 #'   different shapes run at the same time. The result does not depend on
@@ -84,21 +85,37 @@ shape_grid <- function(fit, n) {
 #' }
 #' @keywords models
 #' @export
-wtpgn_profile <- function(x, beta = NULL, bin_width = NULL, bin_origin = 0,
-                          symmetric = FALSE, shape_min = 0.1, radius = pi,
+wtpgn_profile <- function(x, beta = NULL, bin_width = "auto", bin_origin = NULL,
+                          symmetric = FALSE, shape_min = default_shape_min, radius = pi,
                           tail_from = 64L, threads = default_threads(), na.rm = FALSE,
                           n = 15L) {
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
+  frame <- angle_frame(x)
   x <- as_sample(x, "x", call, na.rm)
-  s <- fit_settings(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
+  g <- grouping_of(x, bin_width, bin_origin, call)
+  s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
                     threads, call)
   if (is.null(beta)) {
-    fit <- wtpgn_fit(x, bin_width, bin_origin, symmetric, NULL, shape_min, radius,
-                     tail_from, threads)
+    values <- native_fit(x, s, 0)
+    warn_failed(values[[5L]], call)
+    fit <- new_fit(values, x, s, NULL, g, frame, call)
     return(profile(fit, n = n, threads = threads))
   }
-  profile_at(x, beta, s, call)
+  profile_in_frame(profile_at(x, beta, s, call), frame)
+}
+
+# A profile's locations and weights in the frame of the angles.
+profile_in_frame <- function(prof, frame) {
+  if (is.null(frame)) return(prof)
+  prof$mu <- user_angle(prof$mu, frame)
+  if (frame_clockwise(frame)) {
+    prof$p <- 1 - prof$p
+    right <- prof$log_rate_right
+    prof$log_rate_right <- prof$log_rate_left
+    prof$log_rate_left <- right
+  }
+  prof
 }
 
 # The profile at the shapes beta, with settings s already checked.
@@ -142,7 +159,7 @@ profile.wtpgn_fit <- function(fitted, beta = NULL, n = 15L, threads = fitted$thr
   s <- fit_settings(fitted$beta_bounds[1L], fitted$symmetric, fitted$bin_width,
                     if (is.null(fitted$bin_origin)) 0 else fitted$bin_origin,
                     fitted$radius, fitted$tail_from, threads, call)
-  prof <- profile_at(fitted$data, beta, s, call)
+  prof <- profile_in_frame(profile_at(fitted$data, beta, s, call), fitted$frame)
   # The fit itself is the top of the profile when it searched the shape.
   if (is.null(fitted$beta_fixed) && is.finite(fitted$loglik)) {
     attr(prof, "maximum") <- c(beta = fitted$estimate[["beta"]], loglik = fitted$loglik)

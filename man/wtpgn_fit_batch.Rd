@@ -8,10 +8,10 @@
 wtpgn_fit_batch(
   samples,
   start,
-  bin_width = NULL,
-  bin_origin = 0,
+  bin_width = "auto",
+  bin_origin = NULL,
   symmetric = FALSE,
-  shape_min = 0.1,
+  shape_min = default_shape_min,
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),
@@ -28,11 +28,16 @@ for the elements of a list; missing and infinite values are refused.}
 
 \item{start}{the starting point of every search and the reference of
 the location's spread: \code{c(mu, sigma, p, beta)}, unnamed in this
-order or named, or a fit from \code{\link{wtpgn_fit}} (its estimate).
+order or named, in radians counter-clockwise, or a fit from
+\code{\link{wtpgn_fit}} (its law in radians, \code{fit$radians}).
 With \code{symmetric = TRUE} its weight is taken as 1/2.}
 
 \item{shape_min, symmetric, bin_width, bin_origin, radius, tail_from}{as
-in \code{\link{wtpgn_fit}}; the shape is always searched.}
+in \code{\link{wtpgn_fit}}; the shape is always searched. With
+\code{bin_width = "auto"} the grid is that of the angles of all
+samples together, and all are grouped at its step or none is. The
+records are in radians counter-clockwise, whatever the class of the
+samples.}
 
 \item{threads}{the number of threads; each fits whole samples, one after
 the other. The result does not depend on it. With chunks, the number
@@ -66,6 +71,9 @@ An object of class \code{"wtpgn_batch"}, a list with
 \item{start}{the six numbers the searches started from: the four
   parameters and the two log-rates.}
 \item{n}{the number of angles in each sample.}
+\item{bin_width, bin_origin}{the bins of grouped fits, or \code{NULL}.}
+\item{grouping}{\code{"recorded"}, \code{"bins"} or \code{"raw"}, as
+  in \code{\link{wtpgn_fit}}.}
 \item{call}{the call.}
 \code{print} shows the first estimates and the summary, and returns the
 batch invisibly.

@@ -12,8 +12,8 @@ wtpgn_gof(
 )
 }
 \arguments{
-\item{fit}{a fit to raw angles from \code{\link{wtpgn_fit}}; fits to
-grouped angles (with \code{bin_width}) are refused, see Details.}
+\item{fit}{a fit from \code{\link{wtpgn_fit}}, raw or grouped (see
+Details).}
 
 \item{R}{the number of bootstrap samples: a single whole number, at
 least 1. The smallest p-value possible is \eqn{1 / (R + 1)}.}
@@ -94,14 +94,17 @@ are degenerate, one-sided laws the batch may stop at a lower one, which
 makes that bootstrap statistic larger and the p-value, if anything, too
 large. The refits take most of the time: as many fits as
 \code{R}, each as costly as the fit itself (see
-\code{\link{wtpgn_fit}}; the default \code{shape_min = 0.1} searches
-cusps and is much slower than a \code{shape_min} above 1). A batch
-cannot be interrupted.
+\code{\link{wtpgn_fit}}; a small \code{shape_min} searches sharp cusps
+and is much slower than one above 1). A batch cannot be interrupted.
 
-The test needs the raw angles: the statistics compare each angle with
-the fitted distribution function, and grouped angles are known only up
-to their bins, whose ties would make the statistic meaningless. A fit
-with \code{bin_width} is refused with an error.
+A grouped fit is tested the same way, with its own likelihood: the
+statistic compares the angles as recorded with the fitted distribution
+function, and each bootstrap sample is drawn as the fit's data were
+made, recorded on the same grid when the fit grouped angles recorded
+on one (\code{\link[=simulate.wtpgn_fit]{simulate}} rounds them), and
+refitted from the counts in the fit's bins. The ties of recorded angles
+change the statistic's distribution, and the bootstrap, whose samples
+have the same ties, takes that into account.
 }
 \examples{
 set.seed(1)

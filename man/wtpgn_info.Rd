@@ -55,8 +55,13 @@ interval of the shape, from \code{\link[=profile.wtpgn_fit]{profile}}
 \code{covariance}, matrices with rows and columns named \code{mu},
 \code{sigma}, \code{p}, \code{beta} (without \code{p} when
 \code{fixed_p}), and \code{se}, the named standard errors. \code{vcov}
-returns the covariance matrix of the free parameters, \code{confint} a
-matrix with a row per parameter and the two ends as columns.
+returns the covariance matrix of the free parameters, in the frame the
+fit reports its estimate in (see \code{\link{wtpgn_fit}}), \code{confint} a
+matrix with a row per parameter and the two ends as columns. A fit
+without standard errors (a degenerate spike, a one-sided law, an
+information that cannot be inverted) gives a \code{vcov} of \code{NaN}
+with the reason in attribute \code{"reason"} and a warning, and
+intervals of \code{NaN} with a warning.
 }
 \description{
 The expected (Fisher) information per observation of the wrapped

@@ -10,10 +10,10 @@
 wtpgn_profile(
   x,
   beta = NULL,
-  bin_width = NULL,
-  bin_origin = 0,
+  bin_width = "auto",
+  bin_origin = NULL,
   symmetric = FALSE,
-  shape_min = 0.1,
+  shape_min = default_shape_min,
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),
@@ -44,7 +44,8 @@ vector of finite numbers of at least 0.001. \code{NULL} (the default) chooses
 first fits the sample with the shape searched (see Details).}
 
 \item{shape_min, symmetric, bin_width, bin_origin, radius, tail_from, na.rm}{as
-in \code{\link{wtpgn_fit}}. Held shapes may lie outside the range
+in \code{\link{wtpgn_fit}}: by default angles recorded on a grid are
+grouped at its step, as the fit groups them. Held shapes may lie outside the range
 that \code{shape_min} sets; it only sets the bound of the log-rates.}
 
 \item{threads}{the number of threads the fits may use; the fits of

@@ -157,7 +157,9 @@ test_that("a starting vector gains its log-rates, in the native order", {
   expect_identical(as_start(c(p = 0.35, beta = 1.4, mu = 1, sigma = 0.6), FALSE, NULL), s)
   expect_identical(as_start(c(1, 0.6, 0.35, 1.4), TRUE, NULL),
                    c(1, 0.6, 0.5, 1.4, log(0.5) - log(0.6), log(0.5) - log(0.6)))
-  fit <- structure(list(estimate = c(mu = 1, sigma = 0.6, p = 0.35, beta = 1.4)),
+  # A fit starts from its law in radians, whatever frame it reports in.
+  fit <- structure(list(estimate = c(mu = 57, sigma = 0.6, p = 0.65, beta = 1.4),
+                        radians = c(mu = 1, sigma = 0.6, p = 0.35, beta = 1.4)),
                    class = "wtpgn_fit")
   expect_identical(as_start(fit, FALSE, NULL), s)
 })
@@ -237,22 +239,22 @@ test_that("the interval from a profile is where it lies within the cut", {
 })
 
 test_that("the fitted density is taken where its weight is exact", {
-  fit <- list(estimate = c(mu = 1, sigma = 0.7, p = 0.8, beta = 1.5),
+  fit <- list(radians = c(mu = 1, sigma = 0.7, p = 0.8, beta = 1.5),
               log_rates = c(right = log(0.8 / 0.7), left = log(0.2 / 0.7)), tail_from = 64L)
   theta <- seq(0, 2 * pi, length.out = 50)
   expect_equal(fit_density(fit, theta), dwtpgn(theta, 1, 0.7, 0.8, 1.5), tolerance = 1e-13)
-  fit$estimate[["p"]] <- 0.3
+  fit$radians[["p"]] <- 0.3
   fit$log_rates <- c(right = log(0.3 / 0.7), left = log(0.7 / 0.7))
   expect_identical(fit_density(fit, theta), dwtpgn(theta, 1, 0.7, 0.3, 1.5))
   # A one-sided law whose weight rounds to 1 still has a density.
   W <- 40
   I <- 0
-  fit$estimate[c("sigma", "p")] <- c(1 / (exp(W) + exp(I)), 1 / (exp(I - W) + 1))
+  fit$radians[c("sigma", "p")] <- c(1 / (exp(W) + exp(I)), 1 / (exp(I - W) + 1))
   fit$log_rates <- c(right = W, left = I)
-  expect_identical(fit$estimate[["p"]], 1)
+  expect_identical(fit$radians[["p"]], 1)
   d <- fit_density(fit, theta)
   expect_true(all(is.finite(d) & d >= 0))
-  expect_equal(d, dwtpgn(-theta, -1, fit$estimate[["sigma"]], 1 / (exp(W - I) + 1), 1.5))
+  expect_equal(d, dwtpgn(-theta, -1, fit$radians[["sigma"]], 1 / (exp(W - I) + 1), 1.5))
 })
 
 test_that("a plot counts the angles as the grouped likelihood bins them", {
@@ -298,7 +300,7 @@ test_that("a fit is a maximum of the log-likelihood and reports its value", {
   expect_true(fit$n_starts >= 1L && fit$evaluations > fit$n_starts)
   expect_identical(fit$n, 50L)
   expect_identical(fit$df, 4L)
-  expect_identical(fit$beta_bounds, c(0.1, 20))
+  expect_identical(fit$beta_bounds, c(0.5, 20))
   expect_null(fit$beta_fixed)
   expect_null(fit$bin_width)
   expect_identical(nobs(fit), 50L)
@@ -360,7 +362,8 @@ test_that("whole turns, circular units and thread counts leave the fit as it is"
   skip_if_not_installed("circular")
   degrees <- circular::circular(x * 180 / pi, units = "degrees")
   from_degrees <- wtpgn_fit(degrees, shape_min = quick_shape_min)
-  expect_equal(coef(from_degrees), coef(fit), tolerance = 1e-6)
+  expect_equal(from_degrees$radians, coef(fit), tolerance = 1e-6)
+  expect_equal(coef(from_degrees)[["mu"]], coef(fit)[["mu"]] * 180 / pi, tolerance = 1e-6)
   expect_equal(from_degrees$loglik, fit$loglik, tolerance = 1e-9)
 })
 

@@ -132,10 +132,8 @@ test_that("the arguments are checked", {
   fit <- wtpgn_fit(x, beta = 2, symmetric = TRUE, threads = 1)
   expect_error(wtpgn_gof(x), "'fit' must be a fit from wtpgn_fit\\(\\), not numeric")
   expect_error(wtpgn_gof(list(estimate = 1)), "'fit' must be a fit .* not list")
-  grouped <- wtpgn_fit(x, bin_width = pi / 9, beta = 2, symmetric = TRUE, threads = 1)
-  expect_error(wtpgn_gof(grouped), "needs a fit to raw angles.*without 'bin_width'")
   failed <- fit
-  failed$estimate[["sigma"]] <- NaN
+  failed$radians[["sigma"]] <- NaN
   expect_error(wtpgn_gof(failed), "the fit failed")
   for (bad in list(0, 1.5, -1, NA, Inf, "10", c(10, 20), NULL)) {
     expect_error(wtpgn_gof(fit, R = bad), "'R' must be a single whole number",
