@@ -247,8 +247,10 @@ warn_failed <- function(loglik, call) {
 #' why it is the default. Smaller bounds stay available for laws with
 #' sharper cusps, in particular for grouped angles, whose likelihood is
 #' bounded (a bin's probability is at most 1). A fit whose shape ends at
-#' its lower bound with \code{sigma} below the spacing of the data (the
-#' smallest gap between distinct angles, or the bin width) is marked
+#' its lower bound with the law narrower than the spacing of the data
+#' (the scale of its wider side, \eqn{\sigma / \min(p, 1 - p)}{sigma /
+#' min(p, 1 - p)}, below the smallest gap between distinct angles, or the
+#' bin width) is marked
 #' \code{degenerate}: \code{print} and \code{summary} say so and how to
 #' avoid it, and it has no standard errors.
 #'
@@ -322,8 +324,9 @@ warn_failed <- function(loglik, call) {
 #'   at its upper bound (within 0.001\%), and whether a log-rate ended
 #'   within 0.1\% of its bound. The shape flags are \code{FALSE} for a held
 #'   shape.}
-#' \item{degenerate}{logical: the shape at its lower bound with
-#'   \code{sigma} below \code{spacing}, a spike on one angle.}
+#' \item{degenerate}{logical: the shape at its lower bound with the
+#'   scale of the law's wider side below \code{spacing}, a spike on one
+#'   angle.}
 #' \item{one_sided}{logical: the log-rates differ by more than
 #'   \eqn{\log 10^{12}}{log(1e12)}, a law whose density jumps at
 #'   \code{mu}.}
@@ -454,15 +457,18 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
   radians <- c(mu = r$mu, sigma = r$sigma, p = r$p, beta = r$beta)
   at_bound <- c(beta_min = r$beta_at_min, beta_max = r$beta_at_max,
                 rate = r$rate_at_bound)
-  # The spacing of the data: a law narrower than it is a spike on one
-  # angle (or one bin), not a description of the sample.
+  # The spacing of the data: a law narrower than it on both sides of its
+  # location is a spike on one angle (or one bin), not a description of the
+  # sample. The wider side's scale, 1 / exp(min(W, I)), is the law's width;
+  # sigma is not, as a one-sided law has a tiny sigma and a wide side.
   spacing <- if (s$grouped) s$bin_width else smallest_gap(x)
+  width <- exp(-min(r$log_rate_right, r$log_rate_left))
   structure(list(
     estimate = to_user_estimate(radians, frame),
     loglik = r$loglik,
     log_rates = c(right = r$log_rate_right, left = r$log_rate_left),
     at_bound = at_bound,
-    degenerate = isTRUE(at_bound[["beta_min"]]) && isTRUE(r$sigma < spacing),
+    degenerate = isTRUE(at_bound[["beta_min"]]) && isTRUE(width < spacing),
     one_sided = isTRUE(abs(r$log_rate_right - r$log_rate_left) > one_sided_gap),
     spacing = spacing,
     evaluations = r$evaluations,

@@ -37,7 +37,8 @@ fit_notes <- function(x, digits) {
   c(grouping, sentence(c(held, bounds)),
     if (isTRUE(x$degenerate)) {
       paste0("Degenerate: the shape is at its lower bound ", fmt(x$beta_bounds[1L]),
-             " and sigma (", fmt(x$radians[["sigma"]]), ") is below the spacing of the ",
+             " and the law is narrower (a scale of ",
+             fmt(exp(-min(x$log_rates))), " on its wider side) than the spacing of the ",
              if (is.null(x$bin_width)) "angles" else "bins", " (", fmt(x$spacing),
              "), a spike on one ", if (is.null(x$bin_width)) "angle" else "bin",
              " rather than a law of the data; raise shape_min or group the angles ",

@@ -17,7 +17,7 @@
 # cache directory, and a rerun picks up where the last one stopped.
 #
 # Usage: Rscript bench/defaults.R [--reps=20] [--jobs=N] [--cache=DIR]
-#          [--out=inst/extdata/defaults-study.csv]
+#          [--out=inst/extdata/defaults-study.csv] [--summarize]
 suppressPackageStartupMessages(library(pelorn))
 
 option <- function(name, default) {
@@ -60,6 +60,14 @@ smallest_gap <- function(x) {
   min(diff(c(u, u[1L] + two_pi)))
 }
 
+# A spike on one angle: the shape at its lower bound with the law narrower
+# than the spacing of the data on both sides, that is the scale of its
+# wider side, sigma / min(p, 1 - p), below the spacing (as wtpgn_fit marks
+# a fit degenerate).
+is_spike <- function(beta_at_min, sigma, p, spacing) {
+  isTRUE(beta_at_min) && isTRUE(sigma / min(p, 1 - p) < spacing)
+}
+
 circle_error <- function(a, b) abs(remainder_2pi(a - b))
 remainder_2pi <- function(d) d - two_pi * round(d / two_pi)
 
@@ -78,7 +86,7 @@ one_fit <- function(law, rep, plan_row) {
   e <- b$estimates
   est <- c(mu = e$mu, sigma = e$sigma, p = e$p, beta = e$beta)
   spacing <- if (grouped) w else smallest_gap(x)
-  degenerate <- isTRUE(e$beta_at_min) && isTRUE(e$sigma < spacing)
+  degenerate <- is_spike(e$beta_at_min, e$sigma, e$p, spacing)
   one_sided <- isTRUE(abs(e$log_rate_right - e$log_rate_left) > log(1e12))
   se <- rep(NA_real_, 4L)
   if (all(is.finite(est)) && !degenerate && !one_sided && est[["p"]] > 0 &&
@@ -93,6 +101,7 @@ one_fit <- function(law, rep, plan_row) {
   data.frame(law = law, rep = rep, step = step, grouped = grouped, shape_min = shape_min,
              mu_hat = est[["mu"]], sigma_hat = est[["sigma"]], p_hat = est[["p"]],
              beta_hat = est[["beta"]], loglik = e$loglik, beta_at_min = e$beta_at_min,
+             spacing = spacing,
              degenerate = degenerate, one_sided = one_sided,
              cover_mu = covered[1], cover_sigma = covered[2], cover_p = covered[3],
              cover_beta = covered[4], seconds = seconds)
@@ -141,9 +150,21 @@ summarize_fits <- function(fits) {
   s
 }
 
+# A cached fit as the summary reads it; fits kept before the spacing was
+# stored get it from their sample, made again from its seed.
+read_fit <- function(file) {
+  f <- readRDS(file)
+  if (is.null(f$spacing)) {
+    f$spacing <- if (f$grouped) f$step * pi / 180 else smallest_gap(sample_of(f$law, f$rep, f$step))
+  }
+  f$degenerate <- is_spike(f$beta_at_min, f$sigma_hat, f$p_hat, f$spacing)
+  f
+}
+
 write_summary <- function() {
   files <- list.files(cache, pattern = "^fit-.*\\.rds$", full.names = TRUE)
-  fits <- do.call(rbind, lapply(files, readRDS))
+  if (!length(files)) return(invisible(NULL))
+  fits <- do.call(rbind, lapply(files, read_fit))
   # Only rounds finished for every setting, so that settings compare.
   per_rep <- table(fits$rep)
   complete <- as.integer(names(per_rep)[per_rep == nrow(laws) * nrow(fit_plan)])
@@ -168,6 +189,9 @@ report <- function(s) {
   print(agg, digits = 3, row.names = FALSE)
 }
 
+# --summarize rewrites the summary from the fits in the cache, fitting nothing.
+if ("--summarize" %in% commandArgs(trailingOnly = TRUE)) reps <- 0L
+s <- write_summary()
 for (rep in seq_len(reps)) {
   started <- proc.time()[["elapsed"]]
   run_round(rep)

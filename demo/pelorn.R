@@ -34,11 +34,12 @@ if (requireNamespace("circular", quietly = TRUE)) {
                  "package for the real data set)")
 }
 x <- (degrees * pi / 180) %% (2 * pi)
-cat("Data:", about, "\nrecorded to the nearest 10 degrees, so fitted as counts in 10-degree",
-    "bins (the grouped likelihood)\n\n")
+cat("Data:", about, "\nrecorded to the nearest 10 degrees, which the fit finds, so it fits",
+    "the counts in 10-degree bins (the grouped likelihood)\n\n")
 
 # The wrapped two-piece generalized normal law, all four parameters free.
-fit <- wtpgn_fit(x, bin_width = width, threads = threads)
+fit <- wtpgn_fit(x, threads = threads)
+stopifnot(isTRUE(all.equal(fit$bin_width, width)))
 print(summary(fit))
 
 # The von Mises and wrapped normal laws fitted to the same counts, by
@@ -83,7 +84,7 @@ direction <- atan2(S, C)
 A1 <- function(k) besselI(k, 1, expon.scaled = TRUE) / besselI(k, 0, expon.scaled = TRUE)
 vm <- grouped_fit(vm_bins, c(direction, uniroot(function(k) A1(k) - rbar, c(0, 1e5))$root))
 wn <- grouped_fit(wn_bins, c(direction, sqrt(-2 * log(rbar))))
-wn_held <- wtpgn_fit(x, bin_width = width, beta = 2, symmetric = TRUE, threads = threads)
+wn_held <- wtpgn_fit(x, beta = 2, symmetric = TRUE, threads = threads)
 
 row <- function(law, estimate, loglik, df) {
   data.frame(law = law, estimate = paste(names(estimate), signif(estimate, 3), sep = " = ",

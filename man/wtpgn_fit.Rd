@@ -164,8 +164,9 @@ with
   at its upper bound (within 0.001\%), and whether a log-rate ended
   within 0.1\% of its bound. The shape flags are \code{FALSE} for a held
   shape.}
-\item{degenerate}{logical: the shape at its lower bound with
-  \code{sigma} below \code{spacing}, a spike on one angle.}
+\item{degenerate}{logical: the shape at its lower bound with the
+  scale of the law's wider side below \code{spacing}, a spike on one
+  angle.}
 \item{one_sided}{logical: the log-rates differ by more than
   \eqn{\log 10^{12}}{log(1e12)}, a law whose density jumps at
   \code{mu}.}
@@ -262,8 +263,10 @@ from laws with shapes of 0.5 and more no longer end in spikes, which is
 why it is the default. Smaller bounds stay available for laws with
 sharper cusps, in particular for grouped angles, whose likelihood is
 bounded (a bin's probability is at most 1). A fit whose shape ends at
-its lower bound with \code{sigma} below the spacing of the data (the
-smallest gap between distinct angles, or the bin width) is marked
+its lower bound with the law narrower than the spacing of the data
+(the scale of its wider side, \eqn{\sigma / \min(p, 1 - p)}{sigma /
+min(p, 1 - p)}, below the smallest gap between distinct angles, or the
+bin width) is marked
 \code{degenerate}: \code{print} and \code{summary} say so and how to
 avoid it, and it has no standard errors.
 

@@ -759,6 +759,9 @@ check_fit <- function(rec, outcome, env, args) {
   fit <- outcome$value
   if (!inherits(fit, "wtpgn_fit")) return(problem("not a fit", class(fit)[1L]))
   a <- fit_arguments(args)
+  # The bins the fit used: its own, or those of the grid it found.
+  a$bin_width <- fit$bin_width
+  a$bin_origin <- fit$bin_origin
   out <- check_estimate(character(), rec, outcome, fit$estimate, fit$loglik, fit$data, a,
                         bounds = if (is.null(a$beta)) fit$beta_bounds, held = a$beta,
                         rate_bound = isTRUE(fit$at_bound[["rate"]]))
@@ -776,6 +779,12 @@ check_profile <- function(rec, outcome, env, args) {
   out <- expect_length(prof$beta, length(a$beta))
   if (length(out)) return(out)
   x <- a$x[!is.na(a$x)]
+  # The bins of the profile's fits: the caller's, or those of the grid the
+  # angles lie on.
+  g <- pelorn:::grouping_of(x, if (is.null(a$bin_width)) "auto" else a$bin_width,
+                            a$bin_origin, NULL)
+  a$bin_width <- g$bin_width
+  a$bin_origin <- g$bin_origin
   for (i in seq_len(nrow(prof))) {
     out <- check_estimate(out, rec, outcome, c(prof$mu[i], prof$sigma[i], prof$p[i], prof$beta[i]),
                           prof$loglik[i], x, a, rate_bound = isTRUE(prof$rate_at_bound[i]))
@@ -787,13 +796,15 @@ check_fit_batch <- function(rec, outcome, env, args) {
   b <- outcome$value
   a <- fit_arguments(args)
   x <- as.matrix(a$samples)
+  a$bin_width <- b$bin_width
+  a$bin_origin <- b$bin_origin
   est <- b$estimates
   out <- expect_length(est$mu, ncol(x))
   if (length(out)) return(out)
   for (i in seq_len(nrow(est))) {
     out <- check_estimate(out, rec, outcome, unlist(est[i, c("mu", "sigma", "p", "beta")]),
                           est$loglik[i], x[, i], a,
-                          bounds = c(if (is.null(a$shape_min)) 0.1 else a$shape_min,
+                          bounds = c(if (is.null(a$shape_min)) 0.5 else a$shape_min,
                                      if (is.null(a$bin_width)) 20 else 50),
                           rate_bound = isTRUE(est$rate_at_bound[i]))
   }

@@ -95,10 +95,12 @@ test_that("spikes and one-sided laws are said in plain words, without standard e
   expect_true(spike$degenerate)
   expect_false(spike$one_sided)
   expect_equal(spike$spacing, 0.2)
-  expect_output(print(spike), "Degenerate: the shape is at its lower bound 0.1 and sigma")
+  expect_output(print(spike), "Degenerate: the shape is at its lower bound 0.1 and the law")
   expect_output(print(spike), "raise shape_min or group the angles")
-  # A flat law at the bound is no spike.
+  # A flat law at the bound is no spike, nor a one-sided one with a tiny
+  # sigma and a wide side.
   expect_false(made_up_fit(x, 1, 0, 0, 0.5, beta_at_min = TRUE)$degenerate)
+  expect_false(made_up_fit(x, 1, 30, -1, 0.5, beta_at_min = TRUE)$degenerate)
   one <- made_up_fit(x, 6.2, -1.5, -1.5 + log(1e12) + 1, 1.7)
   expect_true(one$one_sided)
   expect_false(made_up_fit(x, 6.2, -1.5, -1.5 + log(1e12) - 1, 1.7)$one_sided)
@@ -160,4 +162,15 @@ test_that("a fit of a circular object answers in the object's frame", {
   expect_identical(plot(fit, center = "mu"), fit)
   expect_identical(plot(fit, type = "circle"), fit)
   expect_error(plot(fit, center = "top"), "'center' must be NULL")
+})
+
+test_that("the default fit of a continuous sample with a cusp is no spike", {
+  skip_on_cran()
+  set.seed(1)
+  x <- rwtpgn(150, 4, 0.6, 0.6, 0.5)
+  fit <- wtpgn_fit(x, threads = 2)
+  expect_identical(fit$grouping, "raw")
+  expect_false(fit$degenerate)
+  # The raw likelihood searched from a shape of 0.1 finds the spike.
+  expect_true(wtpgn_fit(x, shape_min = 0.1, threads = 2)$degenerate)
 })
