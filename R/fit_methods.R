@@ -58,7 +58,7 @@ print.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L), ...) 
   cat("Wrapped two-piece generalized normal fit to ",
       describe_sample(x$n, x$bin_width, digits), "\n", sep = "")
   frame <- describe_frame(x$frame)
-  if (!is.null(frame)) cat("(", frame, ")\n", sep = "")
+  if (!is.null(frame)) cat(strwrap(paste0("(", frame, ")")), sep = "\n")
   cat("\n")
   print(x$estimate, digits = digits)
   cat("\nlog-likelihood: ", format(x$loglik, digits = digits), " (", x$df,
@@ -278,11 +278,11 @@ fit_density <- function(fit, theta) {
 # the angles are counted as the grouped likelihood counts them, and each
 # bin's height is its share of the angles divided by its width, a density.
 plot_bins <- function(fit, breaks, call, start = 0) {
+  if (!(is.numeric(breaks) && length(breaks) == 1L && is.finite(breaks) &&
+        breaks == trunc(breaks) && breaks >= 1 && breaks <= max_bins)) {
+    fail(call, "'breaks' must be a single whole number of bins from 1 to ", max_bins, ".")
+  }
   if (is.null(fit$bin_width)) {
-    if (!(is.numeric(breaks) && length(breaks) == 1L && is.finite(breaks) &&
-          breaks == trunc(breaks) && breaks >= 1 && breaks <= max_bins)) {
-      fail(call, "'breaks' must be a single whole number of bins from 1 to ", max_bins, ".")
-    }
     m <- as.integer(breaks)
     w <- two_pi / m
     origin <- start + w / 2
@@ -290,6 +290,16 @@ plot_bins <- function(fit, breaks, call, start = 0) {
     w <- fit$bin_width
     origin <- fit$bin_origin
     m <- trunc(two_pi / w + 0.5)
+    if (bins_on_grid(fit)) {
+      # The cells of a fine recording grid (360 of whole degrees) make a
+      # histogram of spikes: whole groups of k cells, with k the divisor of
+      # the cell count nearest to that of `breaks` bins, are shown instead.
+      divisors <- which(m %% seq_len(m) == 0L)
+      k <- divisors[which.min(abs(divisors - m / breaks))]
+      origin <- origin + (k - 1) * w / 2
+      w <- k * w
+      m <- m %/% k
+    }
   }
   k <- floor((fit$data - origin) / w + 0.5) %% m
   counts <- tabulate(k + 1, nbins = m)
@@ -375,8 +385,10 @@ rose_scale <- function(top, reach, theta, curve, bins) {
 #'   turn with the fitted density, or \code{"circle"} for a rose diagram
 #'   with the fitted density around the circle.
 #' @param breaks for raw angles, the number of bins of the plot, of equal
-#'   width from the start of the turn shown; grouped angles are shown in
-#'   the bins of the fit.
+#'   width from the start of the turn shown. Grouped angles are shown in
+#'   the bins of the fit; angles grouped on the grid they were recorded on
+#'   in groups of whole cells of the grid, as near \code{breaks} bins as
+#'   the cells allow.
 #' @param center the middle of the turn that the histogram shows:
 #'   \code{NULL} (the default) shows the turn from 0 (for grouped angles,
 #'   from the edge of the bin at 0); \code{"mu"} centres it on the fitted

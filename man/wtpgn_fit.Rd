@@ -132,8 +132,10 @@ turn with the fitted density, or \code{"circle"} for a rose diagram
 with the fitted density around the circle.}
 
 \item{breaks}{for raw angles, the number of bins of the plot, of equal
-width from the start of the turn shown; grouped angles are shown in
-the bins of the fit.}
+width from the start of the turn shown. Grouped angles are shown in
+the bins of the fit; angles grouped on the grid they were recorded on
+in groups of whole cells of the grid, as near \code{breaks} bins as
+the cells allow.}
 
 \item{col, border}{the fill and border colours of the bins.}
 
