@@ -183,9 +183,11 @@ write_summary <- function() {
 report <- function(s) {
   s$data <- ifelse(s$step == 0, "continuous", paste0("recorded to ", s$step, " deg"))
   s$likelihood <- ifelse(s$grouped, "grouped at the step", "raw")
-  agg <- stats::aggregate(cbind(degenerate, one_sided, err_log_sigma, err_beta, cover_sigma,
-                                cover_beta) ~ data + likelihood + shape_min,
-                          data = s, FUN = mean, na.action = stats::na.pass)
+  agg <- stats::aggregate(cbind(degenerate, one_sided, err_mu, err_log_sigma, err_p, err_beta,
+                                cover_mu, cover_sigma, cover_p, cover_beta) ~
+                            data + likelihood + shape_min,
+                          data = s, FUN = function(v) mean(v, na.rm = TRUE),
+                          na.action = stats::na.pass)
   print(agg, digits = 3, row.names = FALSE)
 }
 
