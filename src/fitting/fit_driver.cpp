@@ -248,6 +248,26 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   ctx.rate_bound = rate_bound_for(grouped, shape_min, shape_fixed);
   ctx.nested = nested;
 
+  // Raw angles with ties get the table of their distinct values, so that
+  // each evaluation forms every distinct log-density once; without memory
+  // for it the fit is the same, only slower.
+  double* distinct = nullptr;
+  int* distinct_of = nullptr;
+  if (!grouped) {
+    distinct = static_cast<double*>(
+        std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+    distinct_of = static_cast<int*>(
+        std::malloc(static_cast<std::size_t>(n) * sizeof(int)));
+    const int m = distinct && distinct_of
+                      ? distinct_angles(angles, n, distinct, distinct_of)
+                      : 0;
+    if (m > 0) {
+      ctx.distinct = distinct;
+      ctx.n_distinct = m;
+      ctx.distinct_of = distinct_of;
+    }
+  }
+
   double* counts = nullptr;
   if (grouped) {
     const double bins = std::floor(two_pi / bin_width + 0.5);
@@ -277,6 +297,8 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   // with no probability): the penalty it kept is no log-likelihood.
   if (result->loglik == -objective_penalty) {
     std::free(counts);
+    std::free(distinct_of);
+    std::free(distinct);
     std::free(angles);
     fit_result_fail(result);
     return;
@@ -298,6 +320,8 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   set_bound_flags(ctx, result);
 
   std::free(counts);
+  std::free(distinct_of);
+  std::free(distinct);
   std::free(angles);
 }
 

@@ -27,7 +27,20 @@ struct fit_context {
   double shape_max;
   double rate_bound;      // largest admissible |W| and |I|
   int nested;             // flag: idle team threads may take deferred tasks
+  // Raw angles with ties: the distinct values, and for each angle the
+  // position of its value among them, so that an evaluation forms each
+  // log-density once. Null and 0 when the sample has no ties.
+  const double* distinct;
+  int n_distinct;
+  const int* distinct_of;
 };
+
+// The distinct values of the n angles x (any order; NaN has none) written
+// into distinct, in increasing order, and for each angle the position of
+// its value in distinct_of. Returns the number of distinct values, or 0
+// when there is no tie to gain from or a value has no position (NaN); the
+// arrays must hold n entries each.
+int distinct_angles(const double* x, int n, double* distinct, int* distinct_of);
 
 // Length of the search vector: (mu unless held, W, I unless tied, log beta
 // unless held), between 1 and 4.

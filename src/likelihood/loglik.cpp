@@ -6,6 +6,7 @@
 // index order, so that the result does not depend on the number of threads.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #ifdef _OPENMP
@@ -21,10 +22,38 @@ namespace {
 
 const double neg_inf = -std::numeric_limits<double>::infinity();
 
+// The order of the distinct-value table: that of the numbers, with -0
+// before 0, so that two angles share a value only when they are the same
+// double and so have the same log-density to the bit.
+inline bool before(double x, double y) {
+  return x < y || (x == y && std::signbit(x) && !std::signbit(y));
+}
+
+int compare_values(const void* a, const void* b) {
+  const double x = *static_cast<const double*>(a);
+  const double y = *static_cast<const double*>(b);
+  return before(y, x) - before(x, y);
+}
+
 // Start of bin k: k w, plus the origin, minus half a width, in this order
 // in both forms so that the two agree to the bit.
 inline double bin_start(int k, double w, double origin) {
   return (static_cast<double>(k) * w + origin) - w * 0.5;
+}
+
+// The terms of a sample with ties, one per distinct value in buf: the sum
+// then visits the angles in their order and adds each one's term, the same
+// doubles in the same order as the plain sum.
+double indexed_sum(const fit_context& ctx, const double* buf) {
+  double S = 0;
+  for (int i = 0; i < ctx.n_angles; ++i) S = S + buf[ctx.distinct_of[i]];
+  return S;
+}
+
+void distinct_terms(const fit_context& ctx, const wrap_params& wp, double* buf) {
+  for (int j = 0; j < ctx.n_distinct; ++j) {
+    buf[j] = wrapped_logpdf(ctx.distinct[j], wp, ctx.tail_from);
+  }
 }
 
 double raw_serial(const fit_context& ctx, const wrap_params& wp) {
@@ -111,6 +140,18 @@ double raw_parallel(const fit_context& ctx, const wrap_params& wp,
   return S;
 }
 
+// The distinct values' terms a block per task, then the indexed sum.
+void distinct_terms_parallel(const fit_context& ctx, const wrap_params& wp,
+                             double* buf) {
+  const double* values = ctx.distinct;
+  const int tail_from = ctx.tail_from;
+  for_each_block(ctx.n_distinct, ctx.nested, [&](long long first, long long end) {
+    for (long long j = first; j < end; ++j) {
+      buf[j] = wrapped_logpdf(values[j], wp, tail_from);
+    }
+  });
+}
+
 // As the serial form, with the bin probabilities computed first: 0 stands
 // for a bin that the sum skips or that makes it -Inf, so that the sum below
 // meets the same cases in the same order.
@@ -175,10 +216,54 @@ void bin_angles(const double* x, int n, double w, double origin, int n_bins,
   }
 }
 
+int distinct_angles(const double* x, int n, double* distinct, int* distinct_of) {
+  if (n <= 1) return 0;
+  // NaN has no place in the order, and its term is NaN wherever it stands.
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(x[i])) return 0;
+  }
+  std::memcpy(distinct, x, static_cast<std::size_t>(n) * sizeof(double));
+  std::qsort(distinct, static_cast<std::size_t>(n), sizeof(double), compare_values);
+  int m = 1;
+  for (int i = 1; i < n; ++i) {
+    if (before(distinct[m - 1], distinct[i])) distinct[m++] = distinct[i];
+  }
+  // Without ties the table would only add the indexing to the plain sum.
+  if (m == n) return 0;
+  for (int i = 0; i < n; ++i) {
+    int lo = 0, hi = m - 1;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (before(distinct[mid], x[i])) lo = mid + 1; else hi = mid;
+    }
+    distinct_of[i] = lo;
+  }
+  return m;
+}
+
 double context_loglik(const fit_context& ctx, double mu, double W, double I,
                       double beta) {
   wrap_params wp;
   wrap_params_init(&wp, mu, W, I, beta);
+  if (!ctx.grouped && ctx.distinct && ctx.n_distinct > 0) {
+    double* buf = static_cast<double*>(
+        std::malloc(static_cast<std::size_t>(ctx.n_distinct) * sizeof(double)));
+    // Without the buffer the plain forms below give the same value.
+    if (buf) {
+#ifdef _OPENMP
+      if (ctx.n_distinct >= parallel_from && ctx.nested) {
+        distinct_terms_parallel(ctx, wp, buf);
+      } else {
+        distinct_terms(ctx, wp, buf);
+      }
+#else
+      distinct_terms(ctx, wp, buf);
+#endif
+      const double S = indexed_sum(ctx, buf);
+      std::free(buf);
+      return S;
+    }
+  }
   if (!ctx.grouped) {
 #ifdef _OPENMP
     if (ctx.n_angles >= parallel_from && ctx.nested) {

@@ -396,6 +396,63 @@ TEST(LoglikParallel, RawNonFiniteAnglesSameAsSerial) {
   for (int T : team_sizes) EXPECT_EQ(bits(loglik_in_team(ctx, L, T)), bits(serial));
 }
 
+// Angles with ties: the table of distinct values gives each angle its
+// value back, and the log-likelihood through it is the plain sum to the
+// bit, serially and in teams, on either side of the parallel threshold.
+TEST(LoglikDistinct, TableGivesThePlainSumBitForBit) {
+  const law laws[] = {from_public(1, 0.9, 0.3, 1.4), from_public(4, 0.05, 0.6, 0.45),
+                      from_public(2, 1e-3, 0.5, 0.1), from_public(0, 1, 0.5, nan)};
+  // Distinct counts 3, 127, 128 and 129 from samples of 500 angles recorded
+  // on a grid, and one of 1000 on whole degrees; -0 and 0 stay apart.
+  for (int values : {3, 127, 128, 129, 360}) {
+    const int n = values == 360 ? 1000 : 500;
+    std::vector<double> x(static_cast<std::size_t>(n));
+    std::mt19937_64 gen(static_cast<std::uint64_t>(values));
+    for (double& v : x) {
+      v = static_cast<double>(gen() % static_cast<std::uint64_t>(values)) *
+          (two_pi / values);
+    }
+    x[7] = -0.0;
+    std::vector<double> distinct(x.size());
+    std::vector<int> index(x.size());
+    const int m = pelorn::distinct_angles(x.data(), n, distinct.data(), index.data());
+    ASSERT_GT(m, 0);
+    ASSERT_LT(m, n);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(bits(distinct[index[i]]), bits(x[i])) << "angle " << i;
+    }
+    for (int j = 1; j < m; ++j) {
+      const double a = distinct[j - 1], b = distinct[j];
+      ASSERT_TRUE(a < b || (a == b && std::signbit(a) && !std::signbit(b))) << j;
+    }
+    const fit_context plain = raw_context(x);
+    fit_context table = plain;
+    table.distinct = distinct.data();
+    table.n_distinct = m;
+    table.distinct_of = index.data();
+    for (const law& L : laws) {
+      const double reference = loglik(plain, L);
+      EXPECT_EQ(bits(loglik(table, L)), bits(reference)) << values << " values";
+      for (int T : team_sizes) {
+        EXPECT_EQ(bits(loglik_in_team(table, L, T)), bits(reference))
+            << values << " values, threads = " << T;
+      }
+    }
+  }
+}
+
+TEST(LoglikDistinct, NoTableWithoutTiesOrWithNaN) {
+  std::vector<double> x = uniform_angles(50, 0, two_pi, 3);
+  std::vector<double> distinct(x.size());
+  std::vector<int> index(x.size());
+  EXPECT_EQ(pelorn::distinct_angles(x.data(), 50, distinct.data(), index.data()), 0);
+  x[1] = x[0];
+  EXPECT_EQ(pelorn::distinct_angles(x.data(), 50, distinct.data(), index.data()), 49);
+  x[9] = nan;
+  EXPECT_EQ(pelorn::distinct_angles(x.data(), 50, distinct.data(), index.data()), 0);
+  EXPECT_EQ(pelorn::distinct_angles(x.data(), 1, distinct.data(), index.data()), 0);
+}
+
 TEST(LoglikParallel, GroupedSameBitsAsSerial) {
   const law laws[] = {from_public(1, 0.9, 0.3, 1.4), from_public(4, 0.3, 0.6, 0.7),
                       from_public(0, 1, 0.5, 2)};
