@@ -73,8 +73,10 @@ native-deps:
 	  { echo "Installing GoogleTest (libgtest-dev) from Debian"; apt_install libgtest-dev; }; \
 	command -v cmake >/dev/null 2>&1 || { echo "Installing cmake from Debian"; apt_install cmake; }
 
+# The compiler's command lines are left out unless VERBOSE=1 is given;
+# warnings and errors show either way.
 $(STAMP): $(SOURCES) $(RFILES) | $(RLIB)
-	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --preclean --no-multiarch -l $(RLIB) .
+	MAKEFLAGS="-j$(JOBS)$(if $(VERBOSE),, -s)" $(R) CMD INSTALL --preclean --no-multiarch -l $(RLIB) .
 	rm -f src/*.o src/*/*.o src/*.so
 	touch $@
 
@@ -123,8 +125,10 @@ test-docs: deps
 
 test: test-docs test-native test-r test-fuzz
 
+# The summary reporter's dots, then the counts: expectations passed and
+# failed, tests skipped (the long ones also run here, as NOT_CRAN is set).
 test-r: install deps
-	NOT_CRAN=true $(RSCRIPT) -e 'testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = TRUE)'
+	NOT_CRAN=true $(RSCRIPT) -e 'r <- as.data.frame(testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = FALSE)); bad <- sum(r$$failed) + sum(r$$error); cat(sprintf("\nR tests: %d expectations passed, %d failed; %d tests skipped, %d with warnings\n", sum(r$$passed), bad, sum(r$$skipped), sum(r$$warning > 0))); if (bad > 0) quit(status = 1)'
 
 # Native unit tests, built twice: plain, and under AddressSanitizer with
 # UndefinedBehaviorSanitizer.

@@ -150,9 +150,10 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
   if (isTRUE(x$at_bound[["beta_min"]])) out["beta", "note"] <- "at the lower bound of the search"
   if (isTRUE(x$at_bound[["beta_max"]])) out["beta", "note"] <- "at the upper bound of the search"
   print(out, right = FALSE)
-  cat("\nlog-rates: right (increasing angle) ", format(x$log_rates[["right"]], digits = digits),
-      ", left ", format(x$log_rates[["left"]], digits = digits), " (bound ",
-      format(x$rate_bound, digits = digits), ")\n", sep = "")
+  cat("\nlog-rates log(p / sigma) of the side of increasing angle ",
+      format(x$log_rates[["right"]], digits = digits), ", log((1 - p) / sigma) of the other ",
+      format(x$log_rates[["left"]], digits = digits), "\n(the search lets them reach ",
+      format(x$rate_bound, digits = digits), " in size)\n", sep = "")
   cat("log-likelihood: ", format(as.numeric(x$loglik), digits = digits), " on ",
       attr(x$loglik, "df"), " free parameters; AIC ", format(x$aic, digits = digits),
       ", BIC ", format(x$bic, digits = digits), "\n", sep = "")

@@ -41,9 +41,12 @@
 #'     simulation studies) and \code{\link{default_threads}} (the number
 #'     of threads that fits use by default, set with
 #'     \code{options(pelorn.threads = )}).}
-#'   \item{Goodness of fit}{\code{\link{wtpgn_gof}}: Watson's or Kuiper's
-#'     statistic against the fitted law, with a p-value from a parametric
-#'     bootstrap that refits every simulated sample.}
+#'   \item{Goodness of fit and comparison}{\code{\link{wtpgn_gof}}: Watson's
+#'     or Kuiper's statistic against the fitted law, with a p-value from a
+#'     parametric bootstrap that refits every simulated sample;
+#'     \code{\link[=anova.wtpgn_fit]{anova}}: likelihood-ratio tests of
+#'     nested fits (is the asymmetry real, is the peak other than
+#'     normal).}
 #'   \item{Moments and transforms}{\code{\link{tpgn_cf}} (the
 #'     characteristic function of the law on the line),
 #'     \code{\link{wtpgn_moments}} (trigonometric moments and the circular

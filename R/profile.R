@@ -229,7 +229,8 @@ confint.wtpgn_profile <- function(object, parm = "beta", level = 0.95, ...) {
 #' @rdname wtpgn_profile
 #' @export
 plot.wtpgn_profile <- function(x, level = 0.95, xlab = "shape beta (log scale)",
-                               ylab = "profile log-likelihood", main = NULL, ...) {
+                               ylab = "profile log-likelihood",
+                               main = "Profile log-likelihood of the shape", ...) {
   pts <- profile_points(x)
   rows <- is.finite(x$loglik)
   graphics::plot(x$beta[rows], x$loglik[rows], log = "x", type = "b", pch = 19,
@@ -237,7 +238,12 @@ plot.wtpgn_profile <- function(x, level = 0.95, xlab = "shape beta (log scale)",
   top <- attr(x, "maximum", exact = TRUE)
   if (!is.null(top)) graphics::points(top[["beta"]], top[["loglik"]], pch = 4, cex = 1.5)
   if (!is.null(level) && nrow(pts)) {
-    graphics::abline(h = max(pts$loglik) - stats::qchisq(level, 1) / 2, lty = 2)
+    # The cut of the likelihood-ratio interval, named where it is drawn.
+    cut <- max(pts$loglik) - stats::qchisq(level, 1) / 2
+    graphics::abline(h = cut, lty = 2)
+    label <- paste0(format(100 * level, trim = TRUE), "% interval")
+    graphics::text(10^graphics::par("usr")[1L], cut, label, adj = c(-0.05, -0.4),
+                   cex = 0.8, xpd = NA)
   }
   invisible(x)
 }

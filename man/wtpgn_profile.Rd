@@ -30,7 +30,7 @@ wtpgn_profile(
   level = 0.95,
   xlab = "shape beta (log scale)",
   ylab = "profile log-likelihood",
-  main = NULL,
+  main = "Profile log-likelihood of the shape",
   ...
 )
 }

@@ -43,6 +43,8 @@ describe_fit <- function(e) {
 }
 
 test_that("the fit reaches the log-likelihood of a brute-force search, and its record agrees with itself", {
+  # Minutes of fits against a brute-force search: run by make test, not in a CRAN check.
+  skip_on_cran()
   for (i in seq_len(nrow(fit_cases))) {
     case <- fit_cases[i, ]
     x <- fit_case_sample(case)

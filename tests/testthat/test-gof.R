@@ -59,6 +59,8 @@ test_that("the statistics are Watson's U2 and Kuiper's V of the fitted F(x)", {
 })
 
 test_that("p-values are close to uniform when the law is the right one", {
+  # A Monte Carlo study of p-values: run by make test, not in a CRAN check.
+  skip_on_cran()
   # Refits with the shape searched (one batch) and with the shape held (one
   # fit at a time). A bootstrap that left out the estimation, scoring each
   # sample against the original fit, gives a mean p-value near 0.8 here;

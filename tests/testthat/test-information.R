@@ -56,6 +56,8 @@ test_that("symmetry, a held weight and the sample size", {
 })
 
 test_that("standard errors agree with the spread of real fits", {
+  # Thirty fits to compare with: run by make test, not in a CRAN check.
+  skip_on_cran()
   # A regular law with a smooth top, and fits whose shapes stay above 1.
   truth <- c(mu = 2, sigma = 0.8, p = 0.4, beta = 2.2)
   n <- 120

@@ -44,6 +44,8 @@ test_that("the grid that angles were recorded on is found", {
 })
 
 test_that("a rounded sample is fitted as its intervals, near the law that drew it", {
+  # Fits of 300 angles with their bootstrap: run by make test, not in a CRAN check.
+  skip_on_cran()
   set.seed(3)
   x <- rwtpgn(300, 2, 0.5, 0.35, 1.5)
   recorded <- round(x / (5 * deg)) * 5 * deg

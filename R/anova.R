@@ -1,0 +1,144 @@
+# Likelihood-ratio tests of nested fits: is the asymmetry real, is the peak
+# sharper than normal, does the shape need to be searched at all.
+
+# A fit in a few words: what it holds.
+describe_model <- function(fit) {
+  held <- c(if (fit$symmetric) "weight held at 1/2",
+            if (!is.null(fit$beta_fixed)) paste("shape held at", format(fit$beta_fixed)))
+  if (!length(held)) return("all four parameters free")
+  paste(held, collapse = ", ")
+}
+
+# Whether the parameter space of fit a lies within that of fit b: a holds
+# at least what b holds, at the same values, and a held shape of a lies in
+# the shapes that b searches.
+nested_in <- function(a, b) {
+  if (b$symmetric && !a$symmetric) return(FALSE)
+  if (!is.null(b$beta_fixed)) {
+    return(!is.null(a$beta_fixed) && isTRUE(all.equal(a$beta_fixed, b$beta_fixed)))
+  }
+  if (is.null(a$beta_fixed)) {
+    # Both search the shape: a's box of shapes must lie within b's.
+    return(a$beta_bounds[1L] >= b$beta_bounds[1L] * (1 - 1e-12) &&
+             a$beta_bounds[2L] <= b$beta_bounds[2L] * (1 + 1e-12))
+  }
+  a$beta_fixed >= b$beta_bounds[1L] * (1 - 1e-12) &&
+    a$beta_fixed <= b$beta_bounds[2L] * (1 + 1e-12)
+}
+
+# Where the chi-squared reference of a test is only approximate, in words:
+# the null value on the edge of the larger model's box, or an estimate of
+# the larger model on a bound.
+edge_note <- function(a, b) {
+  on_edge <- !is.null(a$beta_fixed) && is.null(b$beta_fixed) &&
+    (isTRUE(all.equal(a$beta_fixed, b$beta_bounds[1L])) ||
+       isTRUE(all.equal(a$beta_fixed, b$beta_bounds[2L])))
+  at_bound <- isTRUE(b$at_bound[["beta_min"]]) || isTRUE(b$at_bound[["beta_max"]]) ||
+    isTRUE(b$one_sided) || isTRUE(b$degenerate)
+  c(if (on_edge) "the held shape is at a bound of the larger model's search",
+    if (at_bound) "the larger model's estimate is on a bound of its search or one-sided")
+}
+
+#' Likelihood-Ratio Tests of Nested Fits
+#'
+#' @description
+#' Compares nested fits of the wrapped two-piece generalized normal law to
+#' the same angles by likelihood-ratio tests: is the asymmetry real (a
+#' symmetric fit against one with the weight free), is the peak other than
+#' normal (the shape held at 2 against the shape searched), and so on.
+#' @param object a fit from \code{\link{wtpgn_fit}}.
+#' @param ... further fits of the same angles with the same likelihood.
+#' @details
+#' The fits are put in order of their free parameters, and each is tested
+#' against the next: twice the difference of their log-likelihoods is
+#' referred to the chi-squared law with as many degrees of freedom as the
+#' larger fit has more free parameters. Fits must be of the same angles,
+#' with the same likelihood (raw, or the same bins), and each must be
+#' nested in the next: it holds at least what the next holds, at the same
+#' values, and a shape it holds lies within the shapes the next one
+#' searches. Fits that are not nested, such as a symmetric fit with the
+#' shape searched against one with the shape held and the weight free, are
+#' refused; compare those by \code{\link{AIC}}.
+#'
+#' The chi-squared reference needs the null value inside the larger
+#' model's parameter space. Where the held shape is at a bound of the
+#' larger fit's search, or the larger fit's estimate is on a bound or
+#' one-sided, the table says so in a note: the p-value is then only
+#' approximate.
+#' @return
+#' An object of class \code{c("anova", "data.frame")}, printed as base R
+#' prints the tables of \code{\link{anova.glm}}: one row per fit with its
+#' free parameters (\code{Df}), its log-likelihood, and for every fit but
+#' the first the difference in free parameters (\code{Df diff}), the
+#' likelihood-ratio statistic (\code{Deviance}, twice the difference of the
+#' log-likelihoods) and its p-value (\code{Pr(>Chi)}).
+#' @seealso
+#' \code{\link{wtpgn_fit}}, \code{\link{logLik.wtpgn_fit}}
+#' @examples
+#' set.seed(1)
+#' x <- rwtpgn(150, mu = 1, sigma = 0.6, p = 0.3, beta = 2)
+#' wn <- wtpgn_fit(x, beta = 2, symmetric = TRUE, threads = 1)
+#' skewed <- wtpgn_fit(x, beta = 2, threads = 1)
+#' ## is the asymmetry real?
+#' anova(wn, skewed)
+#' @keywords models htest
+#' @export
+anova.wtpgn_fit <- function(object, ...) {
+  call <- sys.call()
+  fits <- c(list(object), list(...))
+  if (length(fits) < 2L) {
+    fail(call, "anova() compares two or more fits; give the nested fits to compare.")
+  }
+  if (!all(vapply(fits, inherits, NA, "wtpgn_fit"))) {
+    fail(call, "every argument must be a fit from wtpgn_fit().")
+  }
+  same_data <- vapply(fits, function(f) identical(f$data, object$data), NA)
+  if (!all(same_data)) {
+    fail(call, "the fits are of different angles; a likelihood-ratio test compares fits ",
+         "of the same sample.")
+  }
+  same_bins <- vapply(fits, function(f) {
+    identical(is.null(f$bin_width), is.null(object$bin_width)) &&
+      (is.null(f$bin_width) || (isTRUE(all.equal(f$bin_width, object$bin_width)) &&
+                                  isTRUE(all.equal(f$bin_origin, object$bin_origin))))
+  }, NA)
+  if (!all(same_bins)) {
+    fail(call, "the fits use different likelihoods (raw angles and bins, or different ",
+         "bins); fit them alike, with the same 'bin_width'.")
+  }
+  if (!all(vapply(fits, function(f) is.finite(f$loglik), NA))) {
+    fail(call, "a fit failed; it has no log-likelihood to compare.")
+  }
+  fits <- fits[order(vapply(fits, function(f) f$df, 0L))]
+  notes <- character()
+  for (i in seq_len(length(fits) - 1L)) {
+    a <- fits[[i]]
+    b <- fits[[i + 1L]]
+    if (a$df == b$df || !nested_in(a, b)) {
+      fail(call, "the fits are not nested: \"", describe_model(a), "\" is not a special ",
+           "case of \"", describe_model(b), "\"; compare fits that are not nested by AIC().")
+    }
+    note <- edge_note(a, b)
+    if (length(note)) {
+      notes <- c(notes, paste0("Models ", i, " and ", i + 1L, ": ",
+                               paste(note, collapse = "; "),
+                               ", so the chi-squared p-value is only approximate."))
+    }
+  }
+  df <- vapply(fits, function(f) f$df, 0L)
+  ll <- vapply(fits, function(f) f$loglik, 0)
+  ddf <- c(NA, diff(df))
+  dev <- c(NA, 2 * diff(ll))
+  p <- c(NA, stats::pchisq(pmax(dev[-1L], 0), ddf[-1L], lower.tail = FALSE))
+  table <- data.frame(Df = df, logLik = ll, "Df diff" = ddf, Deviance = dev,
+                      "Pr(>Chi)" = p, check.names = FALSE,
+                      row.names = paste("Model", seq_along(fits)))
+  heading <- c("Likelihood-ratio tests of nested wrapped two-piece generalized normal fits\n",
+               paste0(paste0("Model ", seq_along(fits), ": ",
+                             vapply(fits, describe_model, ""), collapse = "\n"), "\n"))
+  for (note in notes) {
+    heading <- c(heading, paste0(paste(strwrap(paste("Note:", note), width = 80),
+                                       collapse = "\n"), "\n"))
+  }
+  structure(table, heading = heading, class = c("anova", "data.frame"))
+}
