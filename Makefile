@@ -18,15 +18,16 @@ SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') src/Makevars
 RFILES  := $(wildcard R/*.R) DESCRIPTION NAMESPACE $(wildcard man/*.Rd)
 STAMP   := $(RLIB)/pelorn/DESCRIPTION
 
-.PHONY: all install deps native-deps demo docs test test-docs test-r test-native bench check clean valgrind fuzz test-fuzz
+.PHONY: all install imports deps native-deps demo docs test test-docs test-r test-native bench check clean valgrind fuzz test-fuzz
 
 all: install
 
 $(RLIB):
 	mkdir -p $@
 
-# R packages suggested by the tests, the vignette, the demo and the
-# benchmarks.
+# R packages that the package imports, and those suggested by the tests,
+# the vignette, the demo and the benchmarks.
+R_IMPORTS  := generics
 R_SUGGESTS := testthat circular knitr rmarkdown future future.apply progressr roxygen2
 
 # The ones of the packages named as arguments that R cannot find.
@@ -47,10 +48,10 @@ DEBIAN_R = dpkg-query -W -f '$${Status}' r-base-core 2>/dev/null | grep -q 'ok i
 
 # Missing R packages from Debian where it has them (all at once, else one
 # by one), the rest with install.packages() from the configured repository
-# into the build library; pandoc for the vignette.
-deps: | $(RLIB)
-	@$(APT_INSTALL); \
-	miss=$$($(R_MISSING) $(R_SUGGESTS)); \
+# into the build library: the imports before the package is installed, the
+# suggested ones and pandoc for the tests and the vignette.
+R_PACKAGES_FROM_DEBIAN_OR_REPOSITORY = \
+	miss=$$($(R_MISSING) $(1)); \
 	if [ -n "$$miss" ] && $(DEBIAN_R); then \
 	  debs=$$(for p in $$miss; do printf 'r-cran-%s ' "$$(printf %s "$$p" | tr 'A-Z' 'a-z')"; done); \
 	  echo "Installing from Debian: $$debs"; \
@@ -62,7 +63,13 @@ deps: | $(RLIB)
 	  $(RSCRIPT) -e 'repos <- getOption("repos"); if (!length(repos) || any(repos == "@CRAN@")) stop("no R repository is configured: set options(repos = ...) in an .Rprofile"); install.packages(commandArgs(TRUE), lib = "$(RLIB)", quiet = TRUE)' $$miss; \
 	  left=$$($(R_MISSING) $$miss); \
 	  [ -z "$$left" ] || echo "Still missing: $$left"; \
-	fi; \
+	fi
+
+imports: | $(RLIB)
+	@$(APT_INSTALL); $(call R_PACKAGES_FROM_DEBIAN_OR_REPOSITORY,$(R_IMPORTS))
+
+deps: imports | $(RLIB)
+	@$(APT_INSTALL); $(call R_PACKAGES_FROM_DEBIAN_OR_REPOSITORY,$(R_SUGGESTS)); \
 	command -v pandoc >/dev/null 2>&1 || { echo "Installing pandoc from Debian"; apt_install pandoc; }
 
 # GoogleTest and cmake for the native tests, from Debian when the compiler
@@ -75,7 +82,7 @@ native-deps:
 
 # The compiler's command lines are left out unless VERBOSE=1 is given;
 # warnings and errors show either way.
-$(STAMP): $(SOURCES) $(RFILES) | $(RLIB)
+$(STAMP): $(SOURCES) $(RFILES) | $(RLIB) imports
 	MAKEFLAGS="-j$(JOBS)$(if $(VERBOSE),, -s)" $(R) CMD INSTALL --preclean --no-multiarch -l $(RLIB) .
 	rm -f src/*.o src/*/*.o src/*.so
 	touch $@

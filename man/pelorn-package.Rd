@@ -60,8 +60,10 @@ The functions by task:
     \code{\link[=confint.wtpgn_fit]{confint}} (standard errors and Wald
     intervals), \code{\link[=profile.wtpgn_fit]{profile}} (with its
     \code{confint} and \code{plot}), \code{\link[=plot.wtpgn_fit]{plot}}
-    (a histogram or a rose diagram with the fitted density) and
-    \code{\link[=simulate.wtpgn_fit]{simulate}}.}
+    (a histogram or a rose diagram with the fitted density),
+    \code{\link[=simulate.wtpgn_fit]{simulate}}, and the \pkg{broom}
+    verbs \code{\link[=tidy.wtpgn_fit]{tidy}}, \code{glance} and
+    \code{augment}.}
 }
 
 Angles are radians counter-clockwise from 0, or objects of class
