@@ -46,7 +46,8 @@
 #'     parametric bootstrap that refits every simulated sample;
 #'     \code{\link[=anova.wtpgn_fit]{anova}}: likelihood-ratio tests of
 #'     nested fits (is the asymmetry real, is the peak other than
-#'     normal).}
+#'     normal); \code{\link{wtpgn_compare}}: this law against its special
+#'     cases, the von Mises and the wrapped Cauchy laws, by AIC.}
 #'   \item{Moments and transforms}{\code{\link{tpgn_cf}} (the
 #'     characteristic function of the law on the line),
 #'     \code{\link{wtpgn_moments}} (trigonometric moments and the circular
