@@ -113,6 +113,15 @@ fit_chunk <- function(chunk, s, start, progress) {
 # in the caller for the same reason as fit_chunk.
 no_progress <- function(...) invisible()
 
+# A progressor of `steps` steps owned by the caller's frame (it ends when the
+# caller returns), or no_progress without progressr. progressr only signals
+# conditions: nothing is shown unless the user asked for it with
+# progressr::handlers() or with_progress(), and results never depend on it.
+progress_steps <- function(steps) {
+  if (!requireNamespace("progressr", quietly = TRUE)) return(no_progress)
+  progressr::progressor(steps = steps, envir = parent.frame())
+}
+
 # The records of all chunks, in the order of the samples. The chunks go out
 # as one future each, so that chunk_size alone sets the unit of work that a
 # worker or a scheduler's job takes.
@@ -124,11 +133,7 @@ fit_batch_chunks <- function(samples, s, start, size, call) {
          "one call.")
   }
   chunks <- batch_chunks(samples, size)
-  progress <- if (requireNamespace("progressr", quietly = TRUE)) {
-    progressr::progressor(steps = length(chunks))
-  } else {
-    no_progress
-  }
+  progress <- progress_steps(length(chunks))
   # The fits draw no random numbers from R (each seeds its own from its
   # position in its chunk), so the workers need no streams and the
   # caller's random state is left as it was.
@@ -220,7 +225,7 @@ batch_summary <- function(results, mu_ref) {
 #' same samples and the same \code{chunk_size}.
 #'
 #' Each finished chunk is a step of a \pkg{progressr} progressor, when
-#' that package is installed. As usual with \pkg{progressr}, nothing is
+#' that package is installed (a batch in one call is one step). As usual with \pkg{progressr}, nothing is
 #' shown unless the call is wrapped in \code{progressr::with_progress()}
 #' or handlers are set globally with \code{progressr::handlers(global =
 #' TRUE)}; a plan's workers report their chunks as they finish.
@@ -287,7 +292,12 @@ wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NUL
   start <- as_start(start, s$symmetric, call)
   chunk_size <- as_chunk_size(chunk_size, call)
   res <- if (is.null(chunk_size) || chunk_size >= batch$k) {
-    native_fit_batch(batch, s, start)
+    # One native call: its start and its end are all the progress there is.
+    progress <- progress_steps(1L)
+    progress(message = sprintf("fitting %d samples", batch$k), amount = 0)
+    records <- native_fit_batch(batch, s, start)
+    progress(message = "batch done")
+    records
   } else {
     results <- fit_batch_chunks(batch, s, start, chunk_size, call)
     list(results = results, summary = batch_summary(results, start[1L]))

@@ -228,6 +228,13 @@ warn_failed <- function(loglik, call) {
 #' locations exactly at sample angles are tried as well (see
 #' \code{radius}).
 #'
+#' The fit reports its progress through \pkg{progressr} when that package
+#' is installed and the user asked for it (\code{progressr::handlers()} or
+#' \code{progressr::with_progress()}; nothing is shown otherwise): its
+#' search is one native call, so its start and its end. Profiles report
+#' each shape, the bootstrap of \code{\link{wtpgn_gof}} each refit (or its
+#' batch), batches each chunk. Progress never changes a result.
+#'
 #' The search is deterministic: the same sample and settings give the same
 #' fit, bit for bit, whatever \code{threads} and R's random number state.
 #' Fits are computed in native code that cannot be interrupted; they take
@@ -433,7 +440,12 @@ wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALS
   g <- grouping_of(x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
                     threads, call)
+  # The search is one native call, which reports nothing while it runs: the
+  # progress is its start and its end.
+  progress <- progress_steps(1L)
+  progress(message = sprintf("fitting %d angles", length(x)), amount = 0)
   values <- native_fit(x, s, if (is.null(beta)) 0 else beta)
+  progress(message = "fit done")
   warn_failed(values[[5L]], call)
   new_fit(values, x, s, beta, g, frame, call)
 }

@@ -61,11 +61,13 @@ bootstrap_refits <- function(fit, samples, threads) {
   }
   # The batch always searches the shape, so a held shape is refitted one
   # sample at a time (an interrupt is then seen between the fits).
+  progress <- progress_steps(length(samples))
   rows <- lapply(samples, function(x) {
     f <- muffle_failed_fits(wtpgn_fit(
       x, bin_width = bin_width, bin_origin = fit$bin_origin, beta = fit$beta_fixed,
       symmetric = fit$symmetric, shape_min = shape_min,
       radius = fit$radius, tail_from = fit$tail_from, threads = threads))
+    progress(message = "bootstrap refit")
     f$record
   })
   records_frame(unlist(rows, use.names = FALSE))

@@ -128,7 +128,17 @@ profile_at <- function(x, beta, s, call) {
     fail(call, "'beta' holds too many shapes for one call.")
   }
   betas <- as.vector(as.double(beta))
-  r <- records_frame(native_profile(x, s, betas))
+  # As many shapes a native call as there are threads, one progress step
+  # each: every shape's fit is the same whichever call makes it.
+  per_call <- max(1L, s$threads)
+  groups <- split(seq_along(betas), ceiling(seq_along(betas) / per_call))
+  progress <- progress_steps(length(betas))
+  values <- unlist(lapply(groups, function(i) {
+    v <- native_profile(x, s, betas[i])
+    progress(amount = length(i), message = sprintf("shape %.3g", betas[i[length(i)]]))
+    v
+  }), use.names = FALSE)
+  r <- records_frame(values)
   warn_failed(r$loglik, call)
   # The shapes as given: a fit holds exp(log(beta)), which may differ from
   # beta in the last bit, and rows are easier found by the values asked for.

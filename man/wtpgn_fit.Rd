@@ -246,6 +246,13 @@ held there. For shapes at most 1 the density has a cusp at
 locations exactly at sample angles are tried as well (see
 \code{radius}).
 
+The fit reports its progress through \pkg{progressr} when that package
+is installed and the user asked for it (\code{progressr::handlers()} or
+\code{progressr::with_progress()}; nothing is shown otherwise): its
+search is one native call, so its start and its end. Profiles report
+each shape, the bootstrap of \code{\link{wtpgn_gof}} each refit (or its
+batch), batches each chunk. Progress never changes a result.
+
 The search is deterministic: the same sample and settings give the same
 fit, bit for bit, whatever \code{threads} and R's random number state.
 Fits are computed in native code that cannot be interrupted; they take

@@ -116,7 +116,7 @@ neither used nor changed. A simulation study is reproduced by the
 same samples and the same \code{chunk_size}.
 
 Each finished chunk is a step of a \pkg{progressr} progressor, when
-that package is installed. As usual with \pkg{progressr}, nothing is
+that package is installed (a batch in one call is one step). As usual with \pkg{progressr}, nothing is
 shown unless the call is wrapped in \code{progressr::with_progress()}
 or handlers are set globally with \code{progressr::handlers(global =
 TRUE)}; a plan's workers report their chunks as they finish.
