@@ -45,7 +45,10 @@ shape_grid <- function(fit, n) {
 #' with it (attribute \code{"maximum"}). Fifteen shapes over a factor of
 #' 16 resolve the 95\% interval of a sample of a hundred angles or more
 #' with room on both sides; smaller samples can have wider intervals,
-#' for which a wider \code{beta} grid is given by hand.
+#' for which a wider \code{beta} grid is given by hand. Up to four more
+#' shapes are added where the profile bends, halfway (on the log scale)
+#' along the steps beside its maximum and those that cross the cut of the
+#' 95\% interval, and the rows are in increasing order of the shape.
 #'
 #' \code{confint} gives the profile-likelihood interval of the shape: the
 #' shapes whose profile log-likelihood is within
@@ -138,7 +141,7 @@ profile_at <- function(x, beta, s, call) {
     progress(amount = length(i), message = sprintf("shape %.3g", betas[i[length(i)]]))
     v
   }), use.names = FALSE)
-  r <- records_frame(values)
+  r <- records_frame(if (is.null(values)) numeric(0) else values)
   warn_failed(r$loglik, call)
   # The shapes as given: a fit holds exp(log(beta)), which may differ from
   # beta in the last bit, and rows are easier found by the values asked for.
@@ -165,16 +168,47 @@ profile.wtpgn_fit <- function(fitted, beta = NULL, n = 15L, threads = fitted$thr
       fail(call, "'n' must be a single whole number of shapes from 2 to 1000.")
     }
     beta <- shape_grid(fitted, n)
+    refine <- TRUE
+  } else {
+    refine <- FALSE
   }
   s <- fit_settings(fitted$beta_bounds[1L], fitted$symmetric, fitted$bin_width,
                     if (is.null(fitted$bin_origin)) 0 else fitted$bin_origin,
                     fitted$radius, fitted$tail_from, threads, call)
-  prof <- profile_in_frame(profile_at(fitted$data, beta, s, call), fitted$frame)
+  prof <- profile_at(fitted$data, beta, s, call)
+  if (refine) prof <- refine_profile(prof, fitted, s, call)
+  prof <- profile_in_frame(prof, fitted$frame)
   # The fit itself is the top of the profile when it searched the shape.
   if (is.null(fitted$beta_fixed) && is.finite(fitted$loglik)) {
     attr(prof, "maximum") <- c(beta = fitted$estimate[["beta"]], loglik = fitted$loglik)
   }
   prof
+}
+
+# A grid profile with more shapes where it bends: the geometric midpoints
+# of the steps beside its top and of those that cross the 95% cut, so that
+# the interval's ends are interpolated over short steps.
+refine_profile <- function(prof, fitted, s, call) {
+  b <- prof$beta
+  ll <- prof$loglik
+  ok <- is.finite(ll)
+  if (sum(ok) < 3L) return(prof)
+  top <- max(c(ll[ok], if (is.null(fitted$beta_fixed)) fitted$loglik))
+  cut <- top - stats::qchisq(0.95, 1) / 2
+  i <- which(ok)
+  step <- cbind(i[-length(i)], i[-1L])
+  peak <- i[which.max(ll[i])]
+  crosses <- (ll[step[, 1L]] - cut) * (ll[step[, 2L]] - cut) < 0
+  beside_top <- step[, 1L] == peak | step[, 2L] == peak
+  pick <- step[crosses | beside_top, , drop = FALSE]
+  extra <- setdiff(sqrt(b[pick[, 1L]] * b[pick[, 2L]]), b)
+  if (!length(extra)) return(prof)
+  more <- profile_at(fitted$data, extra, s, call)
+  out <- rbind(as.data.frame(prof), as.data.frame(more))
+  out <- out[order(out$beta), , drop = FALSE]
+  rownames(out) <- NULL
+  class(out) <- class(prof)
+  out
 }
 
 # The points of a profile with a finite log-likelihood, the maximum of the

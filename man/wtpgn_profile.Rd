@@ -98,7 +98,10 @@ that estimated the shape is the maximum of its profile, and is kept
 with it (attribute \code{"maximum"}). Fifteen shapes over a factor of
 16 resolve the 95\% interval of a sample of a hundred angles or more
 with room on both sides; smaller samples can have wider intervals,
-for which a wider \code{beta} grid is given by hand.
+for which a wider \code{beta} grid is given by hand. Up to four more
+shapes are added where the profile bends, halfway (on the log scale)
+along the steps beside its maximum and those that cross the cut of the
+95\% interval, and the rows are in increasing order of the shape.
 
 \code{confint} gives the profile-likelihood interval of the shape: the
 shapes whose profile log-likelihood is within

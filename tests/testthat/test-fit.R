@@ -326,8 +326,17 @@ test_that("the profile of a fit spans its shape and tops out at the fit", {
   b <- fit$estimate[["beta"]]
   prof <- profile(fit, n = 5)
   expect_s3_class(prof, "wtpgn_profile")
-  expect_equal(prof$beta, exp(seq(log(max(quick_shape_min, b / 4)), log(4 * b),
-                                  length.out = 5)))
+  # The grid, with up to four shapes more where the profile bends: halfway
+  # along the steps beside its top and those across the cut.
+  grid <- exp(seq(log(max(quick_shape_min, b / 4)), log(4 * b), length.out = 5))
+  expect_true(all(grid %in% prof$beta))
+  extra <- setdiff(prof$beta, grid)
+  expect_true(length(extra) >= 1L && length(extra) <= 4L)
+  expect_false(is.unsorted(prof$beta))
+  for (e in extra) {
+    k <- findInterval(e, grid)
+    expect_equal(e, sqrt(grid[k] * grid[k + 1L]))
+  }
   expect_identical(attr(prof, "maximum"), c(beta = b, loglik = fit$loglik))
   expect_true(all(prof$loglik <= fit$loglik + 1e-6))
   # The same fits as wtpgn_profile with the fit's settings.
