@@ -258,11 +258,13 @@ test_that("circular = TRUE gives objects of class circular in the input's system
 })
 
 test_that("circular = TRUE without the circular package stops with advice", {
-  # A library with pelorn alone, in a child R process.
+  # A library with pelorn alone (and its imports), in a child R process.
   lib <- tempfile("lib")
   dir.create(lib)
   on.exit(unlink(lib, recursive = TRUE))
   skip_if_not(file.symlink(system.file(package = "pelorn"), file.path(lib, "pelorn")))
+  # and what pelorn imports.
+  skip_if_not(file.symlink(system.file(package = "generics"), file.path(lib, "generics")))
   code <- paste("if (requireNamespace('circular', quietly = TRUE)) cat('present') else",
                 "cat(tryCatch(pelorn::rwtpgn(2, circular = TRUE),",
                 "error = conditionMessage), is.double(pelorn::qwtpgn(0.5)), sep = '|')")
