@@ -247,6 +247,7 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   ctx.shape_max = grouped ? 50 : 20;
   ctx.rate_bound = rate_bound_for(grouped, shape_min, shape_fixed);
   ctx.nested = nested;
+  ctx.far_wraps = 1;
 
   // Raw angles with ties get the table of their distinct values, so that
   // each evaluation forms every distinct log-density once; without memory
@@ -318,6 +319,14 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
     if (!snapped) keep_record_consistent(ctx, result);
   }
   set_bound_flags(ctx, result);
+  // The search may have taken the far wraps from interpolants; the record
+  // keeps the exact log-likelihood of what it reports.
+  if (!grouped && std::isfinite(result->loglik)) {
+    fit_context exact = ctx;
+    exact.far_wraps = 0;
+    result->loglik = context_loglik(exact, result->mu, result->log_rate_right,
+                                    result->log_rate_left, result->beta);
+  }
 
   std::free(counts);
   std::free(distinct_of);

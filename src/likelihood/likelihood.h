@@ -33,6 +33,9 @@ struct fit_context {
   const double* distinct;
   int n_distinct;
   const int* distinct_of;
+  // Flag: a raw log-likelihood of many values may take the far wraps of
+  // its parameter set from an interpolant (to rounding, not to the bit).
+  int far_wraps;
 };
 
 // The distinct values of the n angles x (any order; NaN has none) written

@@ -22,6 +22,9 @@ namespace {
 
 const double neg_inf = -std::numeric_limits<double>::infinity();
 
+// Values of a raw sample from which the far wraps come from an interpolant.
+constexpr int far_wraps_from = 256;
+
 // The order of the distinct-value table: that of the numbers, with -0
 // before 0, so that two angles share a value only when they are the same
 // double and so have the same log-density to the bit.
@@ -50,18 +53,26 @@ double indexed_sum(const fit_context& ctx, const double* buf) {
   return S;
 }
 
-void distinct_terms(const fit_context& ctx, const wrap_params& wp, double* buf) {
+// One term: exact, or with the far wraps from an interpolant when fw is
+// given.
+inline double log_term(double x, const wrap_params& wp, int tail_from,
+                       const far_wraps* fw) {
+  return fw ? wrapped_logpdf_far(x, wp, tail_from, *fw) : wrapped_logpdf(x, wp, tail_from);
+}
+
+void distinct_terms(const fit_context& ctx, const wrap_params& wp, const far_wraps* fw,
+                    double* buf) {
   for (int j = 0; j < ctx.n_distinct; ++j) {
-    buf[j] = wrapped_logpdf(ctx.distinct[j], wp, ctx.tail_from);
+    buf[j] = log_term(ctx.distinct[j], wp, ctx.tail_from, fw);
   }
 }
 
-double raw_serial(const fit_context& ctx, const wrap_params& wp) {
+double raw_serial(const fit_context& ctx, const wrap_params& wp, const far_wraps* fw) {
   const int n = ctx.n_angles;
   if (n <= 0) return 0;
   double S = 0;
   for (int i = 0; i < n; ++i) {
-    S = S + wrapped_logpdf(ctx.angles[i], wp, ctx.tail_from);
+    S = S + log_term(ctx.angles[i], wp, ctx.tail_from, fw);
   }
   return S;
 }
@@ -125,14 +136,14 @@ void for_each_block(int n, int deferred, const Body& body) {
 
 // The terms go into buf (n doubles), a block per task; the sum is then
 // taken by the calling thread in index order, as in the serial form.
-double raw_parallel(const fit_context& ctx, const wrap_params& wp,
+double raw_parallel(const fit_context& ctx, const wrap_params& wp, const far_wraps* fw,
                     double* buf) {
   const int n = ctx.n_angles;
   const double* angles = ctx.angles;
   const int tail_from = ctx.tail_from;
   for_each_block(n, ctx.nested, [&](long long first, long long end) {
     for (long long j = first; j < end; ++j) {
-      buf[j] = wrapped_logpdf(angles[j], wp, tail_from);
+      buf[j] = log_term(angles[j], wp, tail_from, fw);
     }
   });
   double S = 0;
@@ -142,12 +153,12 @@ double raw_parallel(const fit_context& ctx, const wrap_params& wp,
 
 // The distinct values' terms a block per task, then the indexed sum.
 void distinct_terms_parallel(const fit_context& ctx, const wrap_params& wp,
-                             double* buf) {
+                             const far_wraps* fw, double* buf) {
   const double* values = ctx.distinct;
   const int tail_from = ctx.tail_from;
   for_each_block(ctx.n_distinct, ctx.nested, [&](long long first, long long end) {
     for (long long j = first; j < end; ++j) {
-      buf[j] = wrapped_logpdf(values[j], wp, tail_from);
+      buf[j] = log_term(values[j], wp, tail_from, fw);
     }
   });
 }
@@ -245,6 +256,17 @@ double context_loglik(const fit_context& ctx, double mu, double W, double I,
                       double beta) {
   wrap_params wp;
   wrap_params_init(&wp, mu, W, I, beta);
+  // Many values to evaluate pay for the interpolant of the far wraps,
+  // which costs up to 65 exact series a side.
+  far_wraps fw;
+  const far_wraps* far = nullptr;
+  if (!ctx.grouped && ctx.far_wraps) {
+    const int values = ctx.distinct && ctx.n_distinct > 0 ? ctx.n_distinct : ctx.n_angles;
+    if (values >= far_wraps_from) {
+      far_wraps_init(&fw, wp, ctx.tail_from, ctx.nested);
+      if (far_wraps_in_use(fw)) far = &fw;
+    }
+  }
   if (!ctx.grouped && ctx.distinct && ctx.n_distinct > 0) {
     double* buf = static_cast<double*>(
         std::malloc(static_cast<std::size_t>(ctx.n_distinct) * sizeof(double)));
@@ -252,12 +274,12 @@ double context_loglik(const fit_context& ctx, double mu, double W, double I,
     if (buf) {
 #ifdef _OPENMP
       if (ctx.n_distinct >= parallel_from && ctx.nested) {
-        distinct_terms_parallel(ctx, wp, buf);
+        distinct_terms_parallel(ctx, wp, far, buf);
       } else {
-        distinct_terms(ctx, wp, buf);
+        distinct_terms(ctx, wp, far, buf);
       }
 #else
-      distinct_terms(ctx, wp, buf);
+      distinct_terms(ctx, wp, far, buf);
 #endif
       const double S = indexed_sum(ctx, buf);
       std::free(buf);
@@ -271,13 +293,13 @@ double context_loglik(const fit_context& ctx, double mu, double W, double I,
           std::malloc(static_cast<std::size_t>(ctx.n_angles) * sizeof(double)));
       // Without the buffer the serial form gives the same value.
       if (buf) {
-        const double S = raw_parallel(ctx, wp, buf);
+        const double S = raw_parallel(ctx, wp, far, buf);
         std::free(buf);
         return S;
       }
     }
 #endif
-    return raw_serial(ctx, wp);
+    return raw_serial(ctx, wp, far);
   }
 
   // The masses, like the record, are fixed for the parameter vector: once

@@ -99,7 +99,9 @@ int euler_maclaurin_tail(double y, double h, double beta, double* corr,
   return (std::isfinite(c) && std::isfinite(e) && c > 0) ? 1 : 0;
 }
 
-double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
+double wrap_side_logsum_relative(double y0, const wrap_side& side, int tail_from,
+                                 double* first_power) {
+  *first_power = 0;
   const double ell = side.log_rate;
   const double beta = side.shape;
   if (std::isnan(y0) || std::isnan(ell) || std::isnan(beta)) return NAN;
@@ -109,8 +111,12 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
     h0 = std::exp((std::log(y0) + ell) * beta);
     if (h0 == INFINITY) return -INFINITY;  // the first term, hence all, is 0
   }
+  *first_power = h0;
   const long long K = tail_from;
-  if (K < -extra_terms) return -INFINITY;  // no term at all is summed
+  if (K < -extra_terms) {  // no term at all is summed
+    *first_power = 0;
+    return -INFINITY;
+  }
   const long long last = K + extra_terms;
 
   double g = 1;  // terms summed so far, relative to term 0
@@ -123,7 +129,7 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
     if (yk > 0) {
       log_hk = (std::log(yk) + ell) * beta;
       hk = std::exp(log_hk);
-      if (hk == INFINITY) return log_of_sum(g) - h0;  // every further term is 0
+      if (hk == INFINITY) return log_of_sum(g);  // every further term is 0
       // A power term that underflowed keeps its exact logarithm, so that
       // the tail below is measured from y_k and not from the origin.
     }
@@ -163,14 +169,14 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       auto tail_integral = [&]() { return integral_from(tail_log_q()) + h0; };
       // Term k plus that integral bounds the rest of the series.
       if (r - 39.2 > -o && r - 39.2 > log_add_exp(-o, tail_integral())) {
-        return r - h0;
+        return r;
       }
       double corr, err;
       if (correction_usable &&
           euler_maclaurin_tail(yk, hk, beta, &corr, &err) == 1) {
         const double S = log_add_exp(r, tail_integral());
         if (S - 36.9 >= std::log(err) - o) {
-          return log_add_exp(S, std::log(corr) - o) - h0;
+          return log_add_exp(S, std::log(corr) - o);
         }
       }
     }
@@ -194,20 +200,26 @@ double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
       if (!have_tail && !(hk < side.inv_shape + 1)) {
         const double t = side.inv_shape * log_hk - hk - side.lgamma_inv_shape;
         // H <= 1 / 2 for any shape, so the rounded log Q never exceeds t.
-        if (margin > integral_from(t)) return log_g - h0;
+        if (margin > integral_from(t)) return log_g;
         // Shapes 0 < a <= 1 bound H from both sides.
         if (side.inv_shape > 0 && side.inv_shape <= 1) {
           double lo, hi;
           gamma_fraction_log_bounds(hk, log_hk, &lo, &hi);
-          if (margin > integral_from(t + hi)) return log_g - h0;
+          if (margin > integral_from(t + hi)) return log_g;
           fails = margin <= integral_from(t + lo);
         }
       }
-      if (!fails && margin > integral_from(tail_log_q())) return log_g - h0;
+      if (!fails && margin > integral_from(tail_log_q())) return log_g;
       tau = o + 3;
     }
   }
-  return log_of_sum(g) - h0;
+  return log_of_sum(g);
+}
+
+double wrap_side_logsum(double y0, const wrap_side& side, int tail_from) {
+  double h0;
+  const double relative = wrap_side_logsum_relative(y0, side, tail_from, &h0);
+  return relative - h0;
 }
 
 double wrapped_logpdf(double theta, const wrap_params& wp, int tail_from) {
@@ -219,17 +231,8 @@ double wrapped_logpdf(double theta, const wrap_params& wp, int tail_from) {
   // overflowing for a shape near the smallest doubles) leaves no density
   // to compute; the series would run to its cap before saying so.
   if (!std::isfinite(wp.log_norm)) return NAN;
-  // The IEEE remainder puts the difference in [-pi, pi]; an infinite or NaN
-  // difference gives NaN distances.
-  const double delta = turn_remainder(theta - wp.location);
   double y_right, y_left;
-  if (delta >= 0) {
-    y_right = delta;
-    y_left = two_pi - delta;
-  } else {
-    y_right = delta + two_pi;
-    y_left = -delta;
-  }
+  side_distances(theta, wp.location, &y_right, &y_left);
   const double L_left = wrap_side_logsum(y_left, wp.left, tail_from);
   const double L_right = wrap_side_logsum(y_right, wp.right, tail_from);
   return log_add_exp(L_right, L_left) + wp.log_norm;

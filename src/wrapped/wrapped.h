@@ -29,6 +29,21 @@ inline double turn_remainder(double x) {
   return std::remainder(x, two_pi);
 }
 
+// The distances of the angle theta from the location mu along the side of
+// increasing angle (y_right) and of decreasing angle (y_left), both in
+// [0, 2 pi] and adding up to a turn. The IEEE remainder puts the difference
+// in [-pi, pi]; an infinite or NaN difference gives NaN distances.
+inline void side_distances(double theta, double mu, double* y_right, double* y_left) {
+  const double delta = turn_remainder(theta - mu);
+  if (delta >= 0) {
+    *y_right = delta;
+    *y_left = two_pi - delta;
+  } else {
+    *y_right = delta + two_pi;
+    *y_left = -delta;
+  }
+}
+
 // One side of the law: everything its wrap series needs.
 struct wrap_side {
   double log_rate;          // W on the right side, I on the left
@@ -63,6 +78,37 @@ double wrapped_logpdf(double theta, const wrap_params& wp, int tail_from);
 
 // log of sum_{k >= 0} exp(-(lambda (y0 + 2 pi k))^beta) for one side.
 double wrap_side_logsum(double y0, const wrap_side& side, int tail_from);
+// The same sum as log g - h0: returns log g, the log of the sum relative to
+// its first term, and writes h0 = (lambda y0)^beta, so that the caller
+// forms log g - h0 itself; a sum that is NaN or 0 comes back whole, with
+// h0 = 0.
+double wrap_side_logsum_relative(double y0, const wrap_side& side, int tail_from,
+                                 double* first_power);
+
+// The far wraps of one parameter set: for each side whose series is more
+// than its first term, a Chebyshev interpolant in the distance y0 of the
+// terms after the first, relative to the second (see far_wraps.cpp).
+constexpr int far_wraps_max_degree = 64;
+struct far_wraps_side {
+  int terms;  // coefficients in use; 0: the side is summed exactly
+  double coef[far_wraps_max_degree + 1];
+};
+struct far_wraps {
+  far_wraps_side right;
+  far_wraps_side left;
+};
+
+// Builds the interpolants of a parameter set; a side keeps terms = 0 when
+// one term suffices or the interpolant cannot reach rounding. With nested
+// set, the nodes are evaluated as tasks that idle team threads may take.
+void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int nested);
+bool far_wraps_in_use(const far_wraps& fw);
+
+// The log-density with the far wraps from fw: within 3.7e-15 relative
+// (1.4e-15 absolute where it is below 1 in size) of wrapped_logpdf, which it
+// equals where fw holds no interpolant.
+double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
+                          const far_wraps& fw);
 
 // Euler-Maclaurin correction for sum_{j >= 0} F(y + 2 pi j), with
 // F(t) = exp(-(lambda t)^beta) and h = (lambda y)^beta: the sum is

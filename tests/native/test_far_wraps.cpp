@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "likelihood/likelihood.h"
+#include "wrapped/wrapped.h"
+
+namespace {
+
+using pelorn::two_pi;
+using test_support::bits;
+const double pi = 3.141592653589793;
+
+// Over shapes from 0.1 to 20, both log-rates from -5 up to the largest
+// bound of a search, and angles all around the circle (the location and
+// its antipode among them), every log-density with the far wraps from the
+// interpolant lies within 4e-15 relative of the exact one where it is 1
+// or more in size, and within 1.4e-15 absolute below that. (The exact
+// series itself moves by more than that: its rest jumps by some 3e-14
+// where its closing changes, between distances 1e-12 apart.)
+TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
+  const double shapes[] = {0.1, 0.13, 0.2, 0.3, 0.5, 0.7, 1, 1.3, 2, 3, 5, 8, 13, 20};
+  const double rates[] = {-5, -4, -3, -2, -1.5, -1, -0.5, 0, 0.5, 1, 2, 3, 5, 10, 30, 99};
+  std::vector<double> angles;
+  for (int i = 0; i <= 400; ++i) angles.push_back(-pi + two_pi * i / 400.0);
+  for (double e : {0.0, 1e-300, 1e-12, 1e-6, -1e-12, pi - 1e-9, -pi + 1e-9}) angles.push_back(e);
+  double worst_rel = 0, worst_abs = 0;
+  int built = 0;
+  for (double beta : shapes) {
+    for (double W : rates) {
+      for (double I : rates) {
+        pelorn::wrap_params wp;
+        pelorn::wrap_params_init(&wp, 0.7, W, I, beta);
+        pelorn::far_wraps fw;
+        pelorn::far_wraps_init(&fw, wp, 64, 0);
+        if (!pelorn::far_wraps_in_use(fw)) continue;
+        ++built;
+        for (double a : angles) {
+          const double exact = pelorn::wrapped_logpdf(a + 0.7, wp, 64);
+          const double fast = pelorn::wrapped_logpdf_far(a + 0.7, wp, 64, fw);
+          const double d = std::fabs(fast - exact);
+          if (std::fabs(exact) >= 1) {
+            worst_rel = std::fmax(worst_rel, d / std::fabs(exact));
+            ASSERT_LE(d, 4e-15 * std::fabs(exact))
+                << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
+          } else {
+            worst_abs = std::fmax(worst_abs, d);
+            ASSERT_LE(d, 1.4e-15)
+                << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
+          }
+        }
+      }
+    }
+  }
+  // Narrow sides are one term and stay exact; the rest take interpolants.
+  EXPECT_GT(built, 1500);
+  std::printf("far wraps: %d laws with an interpolant; worst %.3g relative, %.3g absolute\n",
+              built, worst_rel, worst_abs);
+}
+
+// A side whose second term is negligible everywhere needs no interpolant,
+// and a law without one is evaluated exactly, to the bit.
+TEST(FarWraps, NarrowLawsStayExact) {
+  pelorn::wrap_params wp;
+  pelorn::wrap_params_init(&wp, 1, 4, 5, 2);
+  pelorn::far_wraps fw;
+  pelorn::far_wraps_init(&fw, wp, 64, 0);
+  EXPECT_FALSE(pelorn::far_wraps_in_use(fw));
+  for (double a : {0.0, 1.0, 2.5, -3.0}) {
+    EXPECT_EQ(bits(pelorn::wrapped_logpdf_far(a, wp, 64, fw)),
+              bits(pelorn::wrapped_logpdf(a, wp, 64)));
+  }
+  EXPECT_TRUE(std::isnan(pelorn::wrapped_logpdf_far(NAN, wp, 64, fw)));
+}
+
+// The nodes built as tasks of a team give the same interpolant, and the
+// log-likelihood through it is the same for every team size.
+TEST(FarWraps, SameInterpolantAndLikelihoodInTeams) {
+  pelorn::wrap_params wp;
+  pelorn::wrap_params_init(&wp, 2, -0.5, 0.3, 0.6);
+  pelorn::far_wraps serial;
+  pelorn::far_wraps_init(&serial, wp, 64, 0);
+  ASSERT_TRUE(pelorn::far_wraps_in_use(serial));
+  std::vector<double> x(600);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::fmod(0.37 * i, two_pi);
+  pelorn::fit_context ctx = {};
+  ctx.angles = x.data();
+  ctx.n_angles = static_cast<int>(x.size());
+  ctx.tail_from = 64;
+  ctx.far_wraps = 1;
+  const double alone = pelorn::context_loglik(ctx, 2, -0.5, 0.3, 0.6);
+  for (int T : {1, 2, 8}) {
+    pelorn::far_wraps team;
+    double in_team = 0;
+    ctx.nested = 1;
+#pragma omp parallel num_threads(T)
+#pragma omp single
+    {
+      pelorn::far_wraps_init(&team, wp, 64, 1);
+      in_team = pelorn::context_loglik(ctx, 2, -0.5, 0.3, 0.6);
+    }
+    ctx.nested = 0;
+    ASSERT_EQ(team.right.terms, serial.right.terms);
+    EXPECT_EQ(std::memcmp(team.right.coef, serial.right.coef,
+                          sizeof(double) * static_cast<std::size_t>(serial.right.terms)), 0);
+    EXPECT_EQ(bits(in_team), bits(alone)) << T << " threads";
+  }
+  // Against the exact sum: within the bound of each term, added up.
+  pelorn::fit_context exact = ctx;
+  exact.far_wraps = 0;
+  const double reference = pelorn::context_loglik(exact, 2, -0.5, 0.3, 0.6);
+  EXPECT_NE(bits(alone), bits(reference));
+  EXPECT_LE(std::fabs(alone - reference), 600 * 4e-15 * 3);
+}
+
+}  // namespace
