@@ -13,6 +13,9 @@ fit_record <- function(x, threads, grouped = 0L, bin_width = 0, shape_min = 2,
 same_bits <- function(a, b) identical(a, b)
 
 test_that("single fits do not depend on the thread count", {
+  # Fits at four thread counts: run by make test, not in a CRAN check (the
+  # native tests check the same in every parallel stage).
+  skip_on_cran()
   set.seed(11)
   # 130 angles: enough for the likelihood itself to run in parallel blocks.
   x <- rwtpgn(130, mu = 2, sigma = 0.8, p = 0.35, beta = 3)

@@ -89,7 +89,7 @@ test_that("fits have a covariance, intervals and standard errors in their summar
   sym <- wtpgn_fit(x, beta = 2, symmetric = TRUE, threads = 1)
   expect_identical(rownames(vcov(sym)), c("mu", "sigma"))
   # A cusp at or below 1/2: the location's standard error is flagged.
-  cusp <- wtpgn_fit(x, beta = 0.4, threads = 1)
+  cusp <- wtpgn_fit(x[1:60], beta = 0.4, threads = 2)
   expect_output(print(summary(cusp)), "not finite")
   expect_warning(confint(cusp), "unreliable")
 })
