@@ -64,7 +64,10 @@ angle_frame <- function(value) {
   system
 }
 
-frame_scale <- function(frame) radians_per_unit[[frame$units]]
+# Radians per unit, the units and the rotation of a frame; plain radians
+# counter-clockwise for NULL.
+frame_scale <- function(frame) if (is.null(frame)) 1 else radians_per_unit[[frame$units]]
+frame_units <- function(frame) if (is.null(frame)) "radians" else frame$units
 frame_clockwise <- function(frame) identical(frame$rotation, "clock")
 
 # Angles in radians counter-clockwise from 0 as values of the frame,

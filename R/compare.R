@@ -146,7 +146,6 @@ wtpgn_compare <- function(x, models = compare_models, bin_width = "auto", bin_or
          paste0("\"", compare_models, "\"", collapse = ", "), ".")
   }
   models <- unique(models)
-  frame <- angle_frame(x)
   angles <- as_sample(x, "x", call, as_flag(na.rm, "na.rm", call))
   g <- grouping_of(angles, bin_width, bin_origin, call)
   bins <- if (!is.null(g$bin_width)) {
@@ -180,8 +179,16 @@ wtpgn_compare <- function(x, models = compare_models, bin_width = "auto", bin_or
   tab <- do.call(rbind, rows)
   tab$dAIC <- tab$AIC - min(tab$AIC)
   tab <- tab[c("model", "df", "loglik", "AIC", "BIC", "dAIC", "estimate")]
-  structure(tab, fits = fits, grouped = !is.null(bins), n = n, frame = frame,
+  structure(tab, fits = fits, grouped = !is.null(bins), n = n,
             class = c("wtpgn_compare", "data.frame"))
+}
+
+# The table of a comparison as a plain data frame, in increasing AIC.
+compare_table <- function(x) {
+  tab <- data.frame(lapply(x, identity), stringsAsFactors = FALSE)
+  tab <- tab[order(tab$AIC), , drop = FALSE]
+  rownames(tab) <- NULL
+  tab
 }
 
 #' @param digits the number of significant digits to print.
@@ -191,9 +198,7 @@ print.wtpgn_compare <- function(x, digits = max(3L, getOption("digits") - 3L), .
   cat("Laws fitted to ", attr(x, "n"), " angles",
       if (isTRUE(attr(x, "grouped"))) " (grouped likelihood)" else "", ", by AIC:\n\n",
       sep = "")
-  shown <- as.data.frame(unclass(x), stringsAsFactors = FALSE)[order(x$AIC), ]
-  rownames(shown) <- NULL
-  print(shown, digits = digits, right = FALSE)
+  print(compare_table(x), digits = digits, right = FALSE)
   invisible(x)
 }
 
@@ -213,10 +218,11 @@ plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), ...) {
     fail(call, "plot() of a comparison needs a law of this package among its models.")
   }
   base <- own[[1L]]
+  first <- match(names(own)[1L], names(fits))
   colours <- c("#d95f02", "#1b9e77", "#7570b3", "#e7298a", "#66a61e", "#a6761d")
   graphics::plot(base, type = type, curve_col = colours[1L], main = "Fitted laws", ...)
   theta <- seq(0, two_pi, length.out = 1441L)
-  others <- setdiff(seq_along(fits), match(names(own)[1L], names(fits)))
+  others <- setdiff(seq_along(fits), first)
   for (i in others) {
     f <- fits[[i]]
     d <- if (inherits(f, "wtpgn_fit")) fit_density(f, theta) else if (names(fits)[i] == "von Mises") {
@@ -226,7 +232,7 @@ plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), ...) {
     }
     if (type == "histogram") {
       # In the frame of the angles, as the histogram is drawn.
-      k <- if (is.null(base$frame)) 1 else frame_scale(base$frame)
+      k <- frame_scale(base$frame)
       u <- user_angle(theta, base$frame)
       o <- order(u)
       graphics::lines(u[o], d[o] * k, col = colours[i], lwd = 1.5, lty = i)
@@ -235,19 +241,11 @@ plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), ...) {
                       lwd = 1.5, lty = i)
     }
   }
-  graphics::legend("topright", names(fits)[c(match(names(own)[1L], names(fits)), others)],
-                   col = colours[c(match(names(own)[1L], names(fits)), others)],
+  graphics::legend("topright", names(fits)[c(first, others)], col = colours[c(first, others)],
                    lty = c(1, others), lwd = 1.5, bty = "n", cex = 0.75)
   invisible(x)
 }
 
 #' @rdname wtpgn_compare
 #' @export
-tidy.wtpgn_compare <- function(x, ...) {
-  out <- as.data.frame(unclass(x), stringsAsFactors = FALSE)
-  attr(out, "fits") <- NULL
-  attr(out, "grouped") <- NULL
-  attr(out, "n") <- NULL
-  attr(out, "frame") <- NULL
-  out[order(out$AIC), , drop = FALSE]
-}
+tidy.wtpgn_compare <- function(x, ...) compare_table(x)

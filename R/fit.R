@@ -455,6 +455,12 @@ wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALS
   g <- grouping_of(x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
                     threads, call)
+  fit_sample(x, s, beta, g, frame, call)
+}
+
+# The fit of the checked sample x with settings s, a held shape or NULL,
+# the grouping g from grouping_of and the frame of the angles as given.
+fit_sample <- function(x, s, beta, g, frame, call) {
   # The search is one native call, which reports nothing while it runs: the
   # progress is its start and its end.
   progress <- progress_steps(1L)

@@ -124,7 +124,7 @@ summary.wtpgn_fit <- function(object, ...) {
 # frame of the angles: a clockwise frame swaps the sides.
 user_log_rates <- function(fit) {
   r <- fit$log_rates
-  if (!is.null(fit$frame) && frame_clockwise(fit$frame)) r <- c(right = r[["left"]], left = r[["right"]])
+  if (frame_clockwise(fit$frame)) r <- c(right = r[["left"]], left = r[["right"]])
   r
 }
 
@@ -314,11 +314,11 @@ plot_bins <- function(fit, breaks, call, start = 0) {
 # the shown turn [from, from + turn); a bin across its end is shown in two
 # pieces. Heights are densities per unit of the frame.
 frame_bins <- function(bins, frame, from) {
-  k <- if (is.null(frame)) 1 else frame_scale(frame)
+  k <- frame_scale(frame)
   turn <- two_pi / k
   w <- bins$width / k
   left <- user_angle(bins$left, frame)
-  if (!is.null(frame) && frame_clockwise(frame)) left <- left - w
+  if (frame_clockwise(frame)) left <- left - w
   left <- from + (left - from) %% turn
   height <- bins$height * k
   over <- left + w > from + turn
@@ -327,8 +327,7 @@ frame_bins <- function(bins, frame, from) {
 
 # Tick marks of a quarter turn in the frame's units, with labels.
 quarter_labels <- function(frame) {
-  units <- if (is.null(frame)) "radians" else frame$units
-  switch(units,
+  switch(frame_units(frame),
          radians = list(at = c(0, pi / 2, pi, 3 * pi / 2), labels = c("0", "pi/2", "pi", "3pi/2")),
          degrees = list(at = c(0, 90, 180, 270), labels = c("0", "90", "180", "270")),
          hours = list(at = c(0, 6, 12, 18), labels = c("0", "6", "12", "18")))
@@ -411,9 +410,9 @@ plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
   call <- sys.call()
   type <- match.arg(type)
   frame <- x$frame
-  k <- if (is.null(frame)) 1 else frame_scale(frame)
+  k <- frame_scale(frame)
   turn <- two_pi / k
-  units <- if (is.null(frame)) "radians" else frame$units
+  units <- frame_units(frame)
   if (type == "histogram") {
     from <- histogram_start(x, center, turn, call)
     # Raw angles are binned from the start of the shown turn, as radians.

@@ -47,7 +47,7 @@ recording_grid <- function(x) {
 # The step of a grid in words, in the units the angles came in: degrees
 # for radians and degrees, minutes or hours for hours.
 describe_step <- function(grid, frame = NULL) {
-  units <- if (is.null(frame)) "radians" else frame$units
+  units <- frame_units(frame)
   number <- function(v) format(signif(v, 6), scientific = FALSE, trim = TRUE)
   if (units == "hours") {
     minutes <- 1440 / grid$steps

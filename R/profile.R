@@ -100,10 +100,7 @@ wtpgn_profile <- function(x, beta = NULL, bin_width = "auto", bin_origin = NULL,
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
                     threads, call)
   if (is.null(beta)) {
-    values <- native_fit(x, s, 0)
-    warn_failed(values[[5L]], call)
-    fit <- new_fit(values, x, s, NULL, g, frame, call)
-    return(profile(fit, n = n, threads = threads))
+    return(profile(fit_sample(x, s, NULL, g, frame, call), n = n, threads = threads))
   }
   profile_in_frame(profile_at(x, beta, s, call), frame)
 }

@@ -53,12 +53,9 @@ sample_of <- function(law, rep, step) {
   (round(x / w) * w) %% two_pi
 }
 
-# The smallest gap between distinct angles around the circle.
-smallest_gap <- function(x) {
-  u <- sort(unique(x %% two_pi))
-  if (length(u) < 2L) return(two_pi)
-  min(diff(c(u, u[1L] + two_pi)))
-}
+# The smallest gap between distinct angles around the circle, as the fits
+# measure the spacing of the data.
+smallest_gap <- pelorn:::smallest_gap
 
 # A spike on one angle: the shape at its lower bound with the law narrower
 # than the spacing of the data on both sides, that is the scale of its

@@ -60,13 +60,6 @@ inline double log_term(double x, const wrap_params& wp, int tail_from,
   return fw ? wrapped_logpdf_far(x, wp, tail_from, *fw) : wrapped_logpdf(x, wp, tail_from);
 }
 
-void distinct_terms(const fit_context& ctx, const wrap_params& wp, const far_wraps* fw,
-                    double* buf) {
-  for (int j = 0; j < ctx.n_distinct; ++j) {
-    buf[j] = log_term(ctx.distinct[j], wp, ctx.tail_from, fw);
-  }
-}
-
 double raw_serial(const fit_context& ctx, const wrap_params& wp, const far_wraps* fw) {
   const int n = ctx.n_angles;
   if (n <= 0) return 0;
@@ -134,33 +127,26 @@ void for_each_block(int n, int deferred, const Body& body) {
   }
 }
 
+// The terms of count values into buf, a block per task.
+void terms_in_blocks(const fit_context& ctx, const double* values, int count,
+                     const wrap_params& wp, const far_wraps* fw, double* buf) {
+  const int tail_from = ctx.tail_from;
+  for_each_block(count, ctx.nested, [&](long long first, long long end) {
+    for (long long j = first; j < end; ++j) {
+      buf[j] = log_term(values[j], wp, tail_from, fw);
+    }
+  });
+}
+
 // The terms go into buf (n doubles), a block per task; the sum is then
 // taken by the calling thread in index order, as in the serial form.
 double raw_parallel(const fit_context& ctx, const wrap_params& wp, const far_wraps* fw,
                     double* buf) {
   const int n = ctx.n_angles;
-  const double* angles = ctx.angles;
-  const int tail_from = ctx.tail_from;
-  for_each_block(n, ctx.nested, [&](long long first, long long end) {
-    for (long long j = first; j < end; ++j) {
-      buf[j] = log_term(angles[j], wp, tail_from, fw);
-    }
-  });
+  terms_in_blocks(ctx, ctx.angles, n, wp, fw, buf);
   double S = 0;
   for (int j = 0; j < n; ++j) S = S + buf[j];
   return S;
-}
-
-// The distinct values' terms a block per task, then the indexed sum.
-void distinct_terms_parallel(const fit_context& ctx, const wrap_params& wp,
-                             const far_wraps* fw, double* buf) {
-  const double* values = ctx.distinct;
-  const int tail_from = ctx.tail_from;
-  for_each_block(ctx.n_distinct, ctx.nested, [&](long long first, long long end) {
-    for (long long j = first; j < end; ++j) {
-      buf[j] = log_term(values[j], wp, tail_from, fw);
-    }
-  });
 }
 
 // As the serial form, with the bin probabilities computed first: 0 stands
@@ -197,6 +183,19 @@ double grouped_parallel(const fit_context& ctx, const wrap_params& wp,
 }
 
 #endif  // _OPENMP
+
+// The terms of count values into buf: a block per task where the context
+// allows tasks and there are enough values, else in order on this thread.
+void fill_terms(const fit_context& ctx, const double* values, int count,
+                const wrap_params& wp, const far_wraps* fw, double* buf) {
+#ifdef _OPENMP
+  if (count >= parallel_from && ctx.nested) {
+    terms_in_blocks(ctx, values, count, wp, fw, buf);
+    return;
+  }
+#endif
+  for (int j = 0; j < count; ++j) buf[j] = log_term(values[j], wp, ctx.tail_from, fw);
+}
 
 }  // namespace
 
@@ -272,15 +271,7 @@ double context_loglik(const fit_context& ctx, double mu, double W, double I,
         std::malloc(static_cast<std::size_t>(ctx.n_distinct) * sizeof(double)));
     // Without the buffer the plain forms below give the same value.
     if (buf) {
-#ifdef _OPENMP
-      if (ctx.n_distinct >= parallel_from && ctx.nested) {
-        distinct_terms_parallel(ctx, wp, far, buf);
-      } else {
-        distinct_terms(ctx, wp, far, buf);
-      }
-#else
-      distinct_terms(ctx, wp, far, buf);
-#endif
+      fill_terms(ctx, ctx.distinct, ctx.n_distinct, wp, far, buf);
       const double S = indexed_sum(ctx, buf);
       std::free(buf);
       return S;

@@ -8,6 +8,7 @@
 // An angle then needs only h_0, h_1 and the interpolant, where the exact
 // series may sum many terms and close with incomplete gamma functions.
 #include <cmath>
+#include <limits>
 
 #include "linear/linear.h"
 #include "wrapped/wrapped.h"
@@ -146,10 +147,11 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int nes
   // The interpolant needs the exact series from the second turn on, and a
   // finite law to take it from.
   if (!(wp.right.shape > 0) || !std::isfinite(wp.log_norm) ||
-      tail_from <= -2147483647) {
+      tail_from == std::numeric_limits<int>::min()) {
     return;
   }
-  const cosine_table cosines = make_cosines();
+  // The cosines depend on no parameter: formed once, then only read.
+  static const cosine_table cosines = make_cosines();
   if (side_is_long(wp.right)) {
     fw->right.terms = fit_side(wp.right, tail_from, nested, cosines, fw->right.coef);
   }
