@@ -229,16 +229,19 @@ warn_failed <- function(loglik, call) {
 #' \code{radius}).
 #'
 #' A fit evaluates the log-density once per distinct angle. For samples of
-#' 256 distinct values or more, the terms of a side's wrap series after
+#' 40 distinct values or more, the terms of a side's wrap series after
 #' its first, which depend on the angle only through its distance from
 #' the location, come from a Chebyshev interpolant built once per
-#' parameter set (sides with a rest of more than \eqn{e^3}{e^3} times their
-#' second term, and narrow sides of one term, are summed exactly). Every
-#' log-density is then within \eqn{4 \times 10^{-15}}{4e-15} of the exact
-#' one relative to its size, and within \eqn{1.4 \times 10^{-15}}{1.4e-15}
-#' where it is below 1 in size (measured over shapes from 0.1 to 20 and
-#' log-rates from -5 to 99); the search may therefore stop at a point a
-#' rounding away from the one the exact sums would give, but the reported
+#' parameter set from the exact series at 9 to 65 distances (at most half
+#' as many as there are values; sides that would need more, and narrow
+#' sides of one term, are summed exactly). Every log-density is then
+#' within \eqn{4 \times 10^{-15}}{4e-15} of the exact one relative to its
+#' size, and within \eqn{10^{-15}}{1e-15} of the true value where it is
+#' below 1 in size (measured over shapes from 0.1 to 20 and log-rates from
+#' -5 to 99, against the exact sums and, where those are themselves
+#' further off, against direct sums in extended precision); the search
+#' may therefore stop at a point a rounding away from the one the exact
+#' sums would give, but the reported
 #' log-likelihood is always the exact one at the reported estimate, and
 #' \code{\link{dwtpgn}}, \code{\link{wtpgn_loglik}} and the like are
 #' exact.

@@ -15,6 +15,16 @@ namespace pelorn {
 
 namespace {
 
+// Whether the search evaluates each distinct angle once and takes the far
+// wraps from interpolants. The benchmarks build the library once more with
+// PELORN_PLAIN_EVALUATION defined, to time fits that sum every angle's
+// series exactly.
+#ifdef PELORN_PLAIN_EVALUATION
+constexpr int evaluation_shortcuts = 0;
+#else
+constexpr int evaluation_shortcuts = 1;
+#endif
+
 constexpr double pi = 3.141592653589793;
 constexpr double lowest_finite = -1.7976931348623157e308;
 // Log-rates this far apart put all but 1e-12 of the law on one side.
@@ -247,14 +257,14 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   ctx.shape_max = grouped ? 50 : 20;
   ctx.rate_bound = rate_bound_for(grouped, shape_min, shape_fixed);
   ctx.nested = nested;
-  ctx.far_wraps = 1;
+  ctx.far_wraps = evaluation_shortcuts;
 
   // Raw angles with ties get the table of their distinct values, so that
   // each evaluation forms every distinct log-density once; without memory
   // for it the fit is the same, only slower.
   double* distinct = nullptr;
   int* distinct_of = nullptr;
-  if (!grouped) {
+  if (!grouped && evaluation_shortcuts) {
     distinct = static_cast<double*>(
         std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
     distinct_of = static_cast<int*>(

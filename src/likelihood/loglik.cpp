@@ -23,7 +23,10 @@ namespace {
 const double neg_inf = -std::numeric_limits<double>::infinity();
 
 // Values of a raw sample from which the far wraps come from an interpolant.
-constexpr int far_wraps_from = 256;
+// Its nodes cost an exact series each, as much as a value does, so a side
+// may take at most half as many nodes as there are values, and below 40
+// values the 17 nodes most sides need are not to be had.
+constexpr int far_wraps_from = 40;
 
 // The order of the distinct-value table: that of the numbers, with -0
 // before 0, so that two angles share a value only when they are the same
@@ -92,12 +95,13 @@ double grouped_serial(const fit_context& ctx, const wrap_params& wp,
   return S;
 }
 
-#ifdef _OPENMP
-
-constexpr int block_size = 64;
 // Fewer items than this are evaluated serially: one or two blocks are not
 // worth the tasks.
 constexpr int parallel_from = 128;
+
+#ifdef _OPENMP
+
+constexpr int block_size = 64;
 
 // Number of blocks of n items, and the end of block b, formed in 64 bits
 // so that neither can overflow near the largest int.
@@ -255,14 +259,17 @@ double context_loglik(const fit_context& ctx, double mu, double W, double I,
                       double beta) {
   wrap_params wp;
   wrap_params_init(&wp, mu, W, I, beta);
-  // Many values to evaluate pay for the interpolant of the far wraps,
-  // which costs up to 65 exact series a side.
+  // Many values to evaluate pay for the interpolant of the far wraps.
   far_wraps fw;
   const far_wraps* far = nullptr;
   if (!ctx.grouped && ctx.far_wraps) {
     const int values = ctx.distinct && ctx.n_distinct > 0 ? ctx.n_distinct : ctx.n_angles;
     if (values >= far_wraps_from) {
-      far_wraps_init(&fw, wp, ctx.tail_from, ctx.nested);
+      // Below parallel_from values the evaluation is serial and so are its
+      // nodes: tasks of one series each cost more than they spread, and
+      // the search's own tasks keep the team busy.
+      far_wraps_init(&fw, wp, ctx.tail_from, values / 2,
+                     ctx.nested && values >= parallel_from);
       if (far_wraps_in_use(fw)) far = &fw;
     }
   }

@@ -1,12 +1,18 @@
 // The far wraps of one parameter set, computed once. For a side at distance
 // y0 in [0, 2 pi] from the location, the terms after the first,
 // sum_{k >= 1} exp(-h_k), h_k = (lambda (y0 + 2 pi k))^beta, are the wrap
-// series of the distance y0 + 2 pi, analytic in y0 there (its nearest
-// singularity is at y0 = -2 pi, where y_1 = 0). Relative to their first
-// term h_1 they are a smooth function r(y0) of order 1, which a Chebyshev
-// interpolant on [0, 2 pi] reproduces to rounding with a few dozen nodes.
-// An angle then needs only h_0, h_1 and the interpolant, where the exact
-// series may sum many terms and close with incomplete gamma functions.
+// series of the distance y0 + 2 pi. Relative to their first term h_1 they
+// are a smooth function r of order 1, which a Chebyshev interpolant
+// reproduces to rounding with a few nodes. An angle then needs only h_0,
+// h_1 and the interpolant, where the exact series may sum many terms and
+// close with incomplete gamma functions.
+//
+// The interpolant runs in u = log(y0 + 2 pi), over [log 2 pi, log 4 pi]: h_1
+// is entire in u, and the singularities of the later terms, at
+// y0 + 2 pi = -2 pi j, lie pi off the real axis, nine half-widths of the
+// interval away, where in y0 itself the nearest one (h_1's, at y0 = -2 pi)
+// is two widths from the end. Most sides then need 17 nodes, not 33, and u
+// comes free with h_1.
 #include <cmath>
 #include <limits>
 
@@ -19,8 +25,18 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
+// The interval of u = log(y0 + 2 pi): log 2 pi and log 4 pi.
+constexpr double u_low = 1.8378770664093453;
+constexpr double u_high = 2.5310242469692907;
+constexpr double u_mid = 0.5 * (u_low + u_high);
+constexpr double u_half = 0.5 * (u_high - u_low);
+
+// The distance y0 of the node at t = c of [-1, 1].
+inline double node_distance(double c) { return std::exp(u_mid + u_half * c) - two_pi; }
+
 // The largest rest, log of the terms after the first relative to the
-// second, that a side takes from its interpolant.
+// second, times its share of the side's sum, that a side takes from its
+// interpolant.
 constexpr double far_rest_largest = 3;
 
 // cos(pi m / 64) for m = 0 .. 127: every node and every cosine of the
@@ -61,42 +77,55 @@ bool side_is_long(const wrap_side& side) {
   return !(gap > 40);
 }
 
-// Fits the Chebyshev interpolant of r on [0, 2 pi] for one side, adding
-// nodes (9, 17, 33, 65 Chebyshev-Lobatto points, each set holding the one
-// before) until the last coefficients fall below rounding. Returns the
-// number of coefficients, or 0 when 65 nodes do not reach that or a value
-// is not finite: the side is then summed exactly.
-int fit_side(const wrap_side& side, int tail_from, int nested,
+// Fits the Chebyshev interpolant of r in u for one side, adding nodes (9,
+// 17, 33, 65 Chebyshev-Lobatto points, each set holding the one before)
+// until the last coefficients fall below rounding, and no more than
+// max_nodes of them. Returns the number of coefficients, or 0 when that
+// many nodes do not reach rounding or a value is not finite: the side is
+// then summed exactly.
+int fit_side(const wrap_side& side, int tail_from, int max_nodes, int in_tasks,
              const cosine_table& cosines, double* coef) {
   constexpr int M = far_wraps_max_degree;
+  if (max_nodes < 9) return 0;
   double value[M + 1];
-  // Node j of the finest set lies at t = cos(pi j / M), y0 = pi (1 + t).
-  // The nodes of a set are independent series, evaluated as tasks when
-  // idle threads can take them; each writes its own slot, so the values
-  // are the same whichever thread forms them.
+  // The log of the largest ratio of the rest to the first term, e^(r - h_1
+  // + h_0), over the nodes: an error in r moves the side's log-sum by that
+  // share of it at most.
+  double log_share = -INFINITY;
+  // Node j of the finest set lies at t = cos(pi j / M). The nodes of a set
+  // are independent series, evaluated as tasks when asked; each writes its
+  // own slot, so the values are the same whichever thread forms them.
   auto evaluate = [&](int first, int step) {
     const int count = (M - first) / step + 1;
-#pragma omp taskloop grainsize(1) if (nested) shared(value, side, cosines)
+#pragma omp taskloop grainsize(1) if (in_tasks) shared(value, side, cosines)
     for (int i = 0; i < count; ++i) {
       const int j = first + i * step;
-      value[j] = far_rest(pi * (1 + cosines.c[j]), side, tail_from);
+      value[j] = far_rest(node_distance(cosines.c[j]), side, tail_from);
     }
     for (int j = first; j <= M; j += step) {
       if (!std::isfinite(value[j])) return false;
+      const double y0 = node_distance(cosines.c[j]);
+      const double gap = power_term(y0 + two_pi, side) - power_term(y0, side);
+      log_share = std::fmax(log_share, value[j] - gap);
     }
     return true;
   };
   if (!evaluate(0, M / 8)) return 0;
   for (int N = 8; N <= M; N *= 2) {
-    if (N > 8 && !evaluate(M / N, 2 * (M / N))) return 0;
+    if (N > 8) {
+      if (N + 1 > max_nodes) return 0;
+      if (!evaluate(M / N, 2 * (M / N))) return 0;
+    }
     const int stride = M / N;
     double scale = 1;
     for (int j = 0; j <= N; ++j) scale = std::fmax(scale, std::fabs(value[j * stride]));
+    // The share between nodes may exceed its largest at them: allow e.
+    const double share = std::fmin(1.0, std::exp(log_share + 1));
     // Values are rounded in proportion to their size, and so is the
-    // interpolant through them; beyond a rest of e^3 relative to its first
-    // term, interpolant and series would differ by more than a few ulps of
-    // the log-density, so such a side stays exact.
-    if (scale > far_rest_largest) return 0;
+    // interpolant through them; where that rounding, times the share,
+    // passes e^3 ulps, interpolant and series would differ by more than a
+    // few ulps of the log-density, so such a side stays exact.
+    if (scale * share > far_rest_largest) return 0;
     // a_k = (2 / N) sum'' f_j cos(pi j k / N), the end terms halved.
     for (int k = 0; k <= N; ++k) {
       double sum = 0;
@@ -111,16 +140,17 @@ int fit_side(const wrap_side& side, int tail_from, int nested,
     coef[N] = 0.5 * coef[N];
     // The coefficients of an analytic function fall geometrically down to
     // the rounding of the values; the last two at an ulp of the function's
-    // size leave an interpolant as good as the values themselves.
-    const double small = 2e-16 * scale;
+    // size, over its share, leave an error in the log-sum as small as the
+    // rounding of the values themselves.
+    const double small = 2e-16 * scale / share;
     if (std::fabs(coef[N]) <= small && std::fabs(coef[N - 1]) <= small) return N + 1;
   }
   return 0;
 }
 
-// The interpolant at y0 in [0, 2 pi], by Clenshaw's recurrence.
-double interpolate(const far_wraps_side& s, double y0) {
-  const double t = y0 / pi - 1;
+// The interpolant at u = log(y0 + 2 pi), by Clenshaw's recurrence.
+double interpolate(const far_wraps_side& s, double u) {
+  const double t = (u - u_mid) / u_half;
   double b1 = 0, b2 = 0;
   for (int k = s.terms - 1; k >= 1; --k) {
     const double b0 = s.coef[k] + 2 * t * b1 - b2;
@@ -130,18 +160,45 @@ double interpolate(const far_wraps_side& s, double y0) {
   return s.coef[0] + t * b1 - b2;
 }
 
-// One side's log-sum from the interpolant: the first term exactly, the rest
-// as exp(-h_1 + r).
-double side_logsum_far(double y0, const wrap_side& side, const far_wraps_side& s) {
+// One side's series as the logs of its two parts, the first term and the
+// rest from the interpolant; both -inf when the first term, hence all,
+// underflows.
+void side_parts_far(double y0, const wrap_side& side, const far_wraps_side& s,
+                    double* first, double* rest) {
   const double h0 = power_term(y0, side);
-  if (h0 == INFINITY) return -INFINITY;  // the first term, hence all, is 0
-  const double h1 = power_term(y0 + two_pi, side);
-  return log_add_exp(-h0, interpolate(s, y0) - h1);
+  if (h0 == INFINITY) {
+    *first = -INFINITY;
+    *rest = -INFINITY;
+    return;
+  }
+  // h_1 as power_term forms it, with its log kept for the interpolant.
+  const double u = std::log(y0 + two_pi);
+  const double h1 = std::exp((u + side.log_rate) * side.shape);
+  *first = -h0;
+  *rest = interpolate(s, u) - h1;
+}
+
+// log(sum e^x_i) over count logs: the largest factored out, so that
+// nothing overflows, and one log1p for them all where a sum per side and
+// one for the two sides would take three.
+double log_sum_exp(const double* x, int count) {
+  int top = 0;
+  for (int i = 1; i < count; ++i) {
+    if (x[i] > x[top]) top = i;
+  }
+  const double m = x[top];
+  if (m == -INFINITY) return -INFINITY;
+  double s = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i != top) s = s + std::exp(x[i] - m);
+  }
+  return m + std::log1p(s);
 }
 
 }  // namespace
 
-void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int nested) {
+void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max_nodes,
+                    int in_tasks) {
   fw->right.terms = 0;
   fw->left.terms = 0;
   // The interpolant needs the exact series from the second turn on, and a
@@ -153,10 +210,12 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int nes
   // The cosines depend on no parameter: formed once, then only read.
   static const cosine_table cosines = make_cosines();
   if (side_is_long(wp.right)) {
-    fw->right.terms = fit_side(wp.right, tail_from, nested, cosines, fw->right.coef);
+    fw->right.terms = fit_side(wp.right, tail_from, max_nodes, in_tasks, cosines,
+                                fw->right.coef);
   }
   if (side_is_long(wp.left)) {
-    fw->left.terms = fit_side(wp.left, tail_from, nested, cosines, fw->left.coef);
+    fw->left.terms = fit_side(wp.left, tail_from, max_nodes, in_tasks, cosines,
+                               fw->left.coef);
   }
 }
 
@@ -166,17 +225,28 @@ bool far_wraps_in_use(const far_wraps& fw) {
 
 double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
                           const far_wraps& fw) {
+  // Without an interpolant the exact form, to the bit.
+  if (!far_wraps_in_use(fw)) return wrapped_logpdf(theta, wp, tail_from);
   if (!(wp.right.shape > 0) || !std::isfinite(wp.log_norm)) return NAN;
   double y_right, y_left;
   side_distances(theta, wp.location, &y_right, &y_left);
   // NaN distances (an infinite or NaN angle) take the exact road to NaN.
   if (std::isnan(y_right)) return wrapped_logpdf(theta, wp, tail_from);
-  const double L_left = fw.left.terms > 0 ? side_logsum_far(y_left, wp.left, fw.left)
-                                          : wrap_side_logsum(y_left, wp.left, tail_from);
-  const double L_right = fw.right.terms > 0
-                             ? side_logsum_far(y_right, wp.right, fw.right)
-                             : wrap_side_logsum(y_right, wp.right, tail_from);
-  return log_add_exp(L_right, L_left) + wp.log_norm;
+  double x[4];
+  int count = 0;
+  if (fw.left.terms > 0) {
+    side_parts_far(y_left, wp.left, fw.left, &x[0], &x[1]);
+    count = 2;
+  } else {
+    x[count++] = wrap_side_logsum(y_left, wp.left, tail_from);
+  }
+  if (fw.right.terms > 0) {
+    side_parts_far(y_right, wp.right, fw.right, &x[count], &x[count + 1]);
+    count += 2;
+  } else {
+    x[count++] = wrap_side_logsum(y_right, wp.right, tail_from);
+  }
+  return log_sum_exp(x, count) + wp.log_norm;
 }
 
 }  // namespace pelorn

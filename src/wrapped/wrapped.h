@@ -86,7 +86,7 @@ double wrap_side_logsum_relative(double y0, const wrap_side& side, int tail_from
                                  double* first_power);
 
 // The far wraps of one parameter set: for each side whose series is more
-// than its first term, a Chebyshev interpolant in the distance y0 of the
+// than its first term, a Chebyshev interpolant in log(y0 + 2 pi) of the
 // terms after the first, relative to the second (see far_wraps.cpp).
 constexpr int far_wraps_max_degree = 64;
 struct far_wraps_side {
@@ -98,15 +98,18 @@ struct far_wraps {
   far_wraps_side left;
 };
 
-// Builds the interpolants of a parameter set; a side keeps terms = 0 when
-// one term suffices or the interpolant cannot reach rounding. With nested
-// set, the nodes are evaluated as tasks that idle team threads may take.
-void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int nested);
+// Builds the interpolants of a parameter set, of at most max_nodes nodes a
+// side; a side keeps terms = 0 when one term suffices or the interpolant
+// cannot reach rounding with that many. With in_tasks set, the nodes are
+// evaluated as tasks that idle team threads may take.
+void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max_nodes,
+                    int in_tasks);
 bool far_wraps_in_use(const far_wraps& fw);
 
-// The log-density with the far wraps from fw: within 3.7e-15 relative
-// (1.4e-15 absolute where it is below 1 in size) of wrapped_logpdf, which it
-// equals where fw holds no interpolant.
+// The log-density with the far wraps from fw: within 2.8e-15 relative of
+// wrapped_logpdf, and within 1e-15 absolute of the true value where it is
+// below 1 in size, where wrapped_logpdf itself may be 1.4e-15 off; equal to
+// wrapped_logpdf, bit for bit, where fw holds no interpolant.
 double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
                           const far_wraps& fw);
 

@@ -16,51 +16,100 @@ using pelorn::two_pi;
 using test_support::bits;
 const double pi = 3.141592653589793;
 
+// The wrapped log-density by a direct sum in long double: every term of
+// each side until the terms fall below 1e-25 of the sum, in 64-bit
+// mantissas. NaN when a side has not converged after a million terms.
+double direct_logpdf(double theta, const pelorn::wrap_params& wp) {
+  double y_right, y_left;
+  pelorn::side_distances(theta, wp.location, &y_right, &y_left);
+  long double total = 0;
+  for (int side = 0; side < 2; ++side) {
+    const pelorn::wrap_side& s = side ? wp.left : wp.right;
+    const long double y0 = side ? y_left : y_right;
+    const long double rate = std::exp(static_cast<long double>(s.log_rate));
+    long double sum = 0;
+    int k = 0;
+    for (; k < 1000000; ++k) {
+      const long double y = y0 + 2 * 3.14159265358979323846264338327950288L * k;
+      const long double term = std::exp(-std::pow(rate * y, static_cast<long double>(s.shape)));
+      sum += term;
+      // The terms only fall: one that underflowed ends the side.
+      if (term == 0 || (k > 0 && term < 1e-25L * sum)) break;
+    }
+    if (k == 1000000) return NAN;
+    total += sum;
+  }
+  return static_cast<double>(std::log(total) + static_cast<long double>(wp.log_norm));
+}
+
 // Over shapes from 0.1 to 20, both log-rates from -5 up to the largest
 // bound of a search, and angles all around the circle (the location and
 // its antipode among them), every log-density with the far wraps from the
 // interpolant lies within 4e-15 relative of the exact one where it is 1
-// or more in size, and within 1.4e-15 absolute below that. (The exact
-// series itself moves by more than that: its rest jumps by some 3e-14
-// where its closing changes, between distances 1e-12 apart.)
+// or more in size. Below 1 in size it is within 1e-15 absolute of the
+// exact one, or, where the exact series is itself off by more (its rest
+// jumps where its closing changes), within 1e-15 of a direct sum in long
+// double.
 TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
   const double shapes[] = {0.1, 0.13, 0.2, 0.3, 0.5, 0.7, 1, 1.3, 2, 3, 5, 8, 13, 20};
   const double rates[] = {-5, -4, -3, -2, -1.5, -1, -0.5, 0, 0.5, 1, 2, 3, 5, 10, 30, 99};
   std::vector<double> angles;
   for (int i = 0; i <= 400; ++i) angles.push_back(-pi + two_pi * i / 400.0);
   for (double e : {0.0, 1e-300, 1e-12, 1e-6, -1e-12, pi - 1e-9, -pi + 1e-9}) angles.push_back(e);
-  double worst_rel = 0, worst_abs = 0;
-  int built = 0;
+  double worst_rel = 0, worst_abs = 0, worst_exact = 0;
+  int built = 0, judged_by_direct_sum = 0;
   for (double beta : shapes) {
     for (double W : rates) {
       for (double I : rates) {
         pelorn::wrap_params wp;
         pelorn::wrap_params_init(&wp, 0.7, W, I, beta);
         pelorn::far_wraps fw;
-        pelorn::far_wraps_init(&fw, wp, 64, 0);
+        pelorn::far_wraps_init(&fw, wp, 64, 65, 0);
         if (!pelorn::far_wraps_in_use(fw)) continue;
         ++built;
         for (double a : angles) {
           const double exact = pelorn::wrapped_logpdf(a + 0.7, wp, 64);
           const double fast = pelorn::wrapped_logpdf_far(a + 0.7, wp, 64, fw);
-          const double d = std::fabs(fast - exact);
+          double d = std::fabs(fast - exact);
           if (std::fabs(exact) >= 1) {
             worst_rel = std::fmax(worst_rel, d / std::fabs(exact));
             ASSERT_LE(d, 4e-15 * std::fabs(exact))
                 << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
-          } else {
-            worst_abs = std::fmax(worst_abs, d);
-            ASSERT_LE(d, 1.4e-15)
-                << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
+            continue;
           }
+          if (d > 1e-15) {
+            const double direct = direct_logpdf(a + 0.7, wp);
+            ASSERT_FALSE(std::isnan(direct)) << "beta " << beta << ", W " << W << ", I " << I;
+            ++judged_by_direct_sum;
+            worst_exact = std::fmax(worst_exact, std::fabs(exact - direct));
+            d = std::fabs(fast - direct);
+          }
+          worst_abs = std::fmax(worst_abs, d);
+          ASSERT_LE(d, 1e-15) << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
         }
       }
     }
   }
   // Narrow sides are one term and stay exact; the rest take interpolants.
   EXPECT_GT(built, 1500);
-  std::printf("far wraps: %d laws with an interpolant; worst %.3g relative, %.3g absolute\n",
-              built, worst_rel, worst_abs);
+  std::printf("far wraps: %d laws with an interpolant; worst %.3g relative, %.3g absolute "
+              "(%d values against a direct sum, where the exact series was %.3g off)\n",
+              built, worst_rel, worst_abs, judged_by_direct_sum, worst_exact);
+}
+
+// The node budget: a side that needs 17 nodes takes none when fewer are
+// allowed, and is then summed exactly.
+TEST(FarWraps, NodeBudgetLeavesTheSideExact) {
+  pelorn::wrap_params wp;
+  pelorn::wrap_params_init(&wp, 2, -0.5, 0.3, 0.6);
+  pelorn::far_wraps full, few;
+  pelorn::far_wraps_init(&full, wp, 64, 65, 0);
+  ASSERT_GE(full.right.terms, 17);
+  ASSERT_GE(full.left.terms, 17);
+  pelorn::far_wraps_init(&few, wp, 64, 16, 0);
+  EXPECT_FALSE(pelorn::far_wraps_in_use(few));
+  EXPECT_EQ(bits(pelorn::wrapped_logpdf_far(1.3, wp, 64, few)),
+            bits(pelorn::wrapped_logpdf(1.3, wp, 64)));
 }
 
 // A side whose second term is negligible everywhere needs no interpolant,
@@ -69,7 +118,7 @@ TEST(FarWraps, NarrowLawsStayExact) {
   pelorn::wrap_params wp;
   pelorn::wrap_params_init(&wp, 1, 4, 5, 2);
   pelorn::far_wraps fw;
-  pelorn::far_wraps_init(&fw, wp, 64, 0);
+  pelorn::far_wraps_init(&fw, wp, 64, 65, 0);
   EXPECT_FALSE(pelorn::far_wraps_in_use(fw));
   for (double a : {0.0, 1.0, 2.5, -3.0}) {
     EXPECT_EQ(bits(pelorn::wrapped_logpdf_far(a, wp, 64, fw)),
@@ -84,7 +133,7 @@ TEST(FarWraps, SameInterpolantAndLikelihoodInTeams) {
   pelorn::wrap_params wp;
   pelorn::wrap_params_init(&wp, 2, -0.5, 0.3, 0.6);
   pelorn::far_wraps serial;
-  pelorn::far_wraps_init(&serial, wp, 64, 0);
+  pelorn::far_wraps_init(&serial, wp, 64, 65, 0);
   ASSERT_TRUE(pelorn::far_wraps_in_use(serial));
   std::vector<double> x(600);
   for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::fmod(0.37 * i, two_pi);
@@ -101,7 +150,7 @@ TEST(FarWraps, SameInterpolantAndLikelihoodInTeams) {
 #pragma omp parallel num_threads(T)
 #pragma omp single
     {
-      pelorn::far_wraps_init(&team, wp, 64, 1);
+      pelorn::far_wraps_init(&team, wp, 64, 65, 1);
       in_team = pelorn::context_loglik(ctx, 2, -0.5, 0.3, 0.6);
     }
     ctx.nested = 0;
