@@ -50,9 +50,9 @@ const int sizes[] = {100, 1000, 10000};
 const int teams[] = {8, 4, 2, 1};
 const int n_teams = sizeof teams / sizeof teams[0];
 
-// The usual settings of a fit of raw angles.
+// The default settings of a fit of raw angles.
 const int raw = 0, asymmetric = 0, tail_from = 64;
-const double no_width = 0, no_origin = 0, shape_min = 0.1, search_shape = 0;
+const double no_width = 0, no_origin = 0, shape_min = 0.5, search_shape = 0;
 const double radius = pelorn::two_pi / 2;
 
 // The profile's held shapes, and the batch: many small samples.

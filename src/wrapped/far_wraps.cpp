@@ -13,6 +13,7 @@
 // interval away, where in y0 itself the nearest one (h_1's, at y0 = -2 pi)
 // is two widths from the end. Most sides then need 17 nodes, not 33, and u
 // comes free with h_1.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -143,14 +144,28 @@ int fit_side(const wrap_side& side, int tail_from, int max_nodes, int in_tasks,
     // size, over its share, leave an error in the log-sum as small as the
     // rounding of the values themselves.
     const double small = 2e-16 * scale / share;
-    if (std::fabs(coef[N]) <= small && std::fabs(coef[N - 1]) <= small) return N + 1;
+    if (std::fabs(coef[N]) <= small && std::fabs(coef[N - 1]) <= small) {
+      // Trailing coefficients that add up to no more than that are left
+      // out of the recurrence: every angle then takes fewer steps.
+      int terms = N + 1;
+      double dropped = std::fabs(coef[N]);
+      while (terms > 1 && dropped <= small) {
+        --terms;
+        dropped = dropped + std::fabs(coef[terms - 1]);
+      }
+      // Zeros after the last, for the recurrence of two sides at once.
+      for (int k = terms; k <= M; ++k) coef[k] = 0;
+      return terms;
+    }
   }
   return 0;
 }
 
-// The interpolant at u = log(y0 + 2 pi), by Clenshaw's recurrence.
-double interpolate(const far_wraps_side& s, double u) {
-  const double t = (u - u_mid) / u_half;
+// The position of u = log(y0 + 2 pi) on the interpolant's [-1, 1].
+inline double node_position(double u) { return (u - u_mid) / u_half; }
+
+// The interpolant at t, by Clenshaw's recurrence.
+double interpolate(const far_wraps_side& s, double t) {
   double b1 = 0, b2 = 0;
   for (int k = s.terms - 1; k >= 1; --k) {
     const double b0 = s.coef[k] + 2 * t * b1 - b2;
@@ -160,22 +175,38 @@ double interpolate(const far_wraps_side& s, double u) {
   return s.coef[0] + t * b1 - b2;
 }
 
-// One side's series as the logs of its two parts, the first term and the
-// rest from the interpolant; both -inf when the first term, hence all,
-// underflows.
-void side_parts_far(double y0, const wrap_side& side, const far_wraps_side& s,
-                    double* first, double* rest) {
-  const double h0 = power_term(y0, side);
-  if (h0 == INFINITY) {
-    *first = -INFINITY;
-    *rest = -INFINITY;
-    return;
+// Both sides' interpolants at once, their recurrences interleaved so that
+// each step of one fills the other's wait for its previous step. The
+// shorter side starts with the zeros after its last coefficient, which
+// keep its recurrence at exactly 0 until its own begin, so each value is
+// the one interpolate gives.
+void interpolate_both(const far_wraps_side& a, double ta, const far_wraps_side& b,
+                      double tb, double* va, double* vb) {
+  double a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+  for (int k = std::max(a.terms, b.terms) - 1; k >= 1; --k) {
+    const double a0 = a.coef[k] + 2 * ta * a1 - a2;
+    const double b0 = b.coef[k] + 2 * tb * b1 - b2;
+    a2 = a1;
+    a1 = a0;
+    b2 = b1;
+    b1 = b0;
   }
-  // h_1 as power_term forms it, with its log kept for the interpolant.
-  const double u = std::log(y0 + two_pi);
-  const double h1 = std::exp((u + side.log_rate) * side.shape);
-  *first = -h0;
-  *rest = interpolate(s, u) - h1;
+  *va = a.coef[0] + ta * a1 - a2;
+  *vb = b.coef[0] + tb * b1 - b2;
+}
+
+// The powers of a side at distance y0: h_0, and h_1 as power_term forms
+// it, with the log of y0 + 2 pi it takes kept for the interpolant.
+struct side_powers {
+  double h0, h1, u;
+};
+
+side_powers powers_at(double y0, const wrap_side& side) {
+  side_powers p;
+  p.h0 = power_term(y0, side);
+  p.u = std::log(y0 + two_pi);
+  p.h1 = std::exp((p.u + side.log_rate) * side.shape);
+  return p;
 }
 
 // log(sum e^x_i) over count logs: the largest factored out, so that
@@ -232,19 +263,34 @@ double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
   side_distances(theta, wp.location, &y_right, &y_left);
   // NaN distances (an infinite or NaN angle) take the exact road to NaN.
   if (std::isnan(y_right)) return wrapped_logpdf(theta, wp, tail_from);
+  // The logs of the parts: a side's first term and its interpolated rest,
+  // or its exact sum. A first term that underflows takes its rest along
+  // (h_1 > h_0 overflows too), so both are then -inf.
   double x[4];
   int count = 0;
-  if (fw.left.terms > 0) {
-    side_parts_far(y_left, wp.left, fw.left, &x[0], &x[1]);
-    count = 2;
+  if (fw.left.terms > 0 && fw.right.terms > 0) {
+    const side_powers l = powers_at(y_left, wp.left);
+    const side_powers r = powers_at(y_right, wp.right);
+    double rest_left, rest_right;
+    interpolate_both(fw.left, node_position(l.u), fw.right, node_position(r.u), &rest_left,
+                     &rest_right);
+    x[0] = -l.h0;
+    x[1] = rest_left - l.h1;
+    x[2] = -r.h0;
+    x[3] = rest_right - r.h1;
+    count = 4;
+  } else if (fw.left.terms > 0) {
+    const side_powers l = powers_at(y_left, wp.left);
+    x[0] = -l.h0;
+    x[1] = interpolate(fw.left, node_position(l.u)) - l.h1;
+    x[2] = wrap_side_logsum(y_right, wp.right, tail_from);
+    count = 3;
   } else {
-    x[count++] = wrap_side_logsum(y_left, wp.left, tail_from);
-  }
-  if (fw.right.terms > 0) {
-    side_parts_far(y_right, wp.right, fw.right, &x[count], &x[count + 1]);
-    count += 2;
-  } else {
-    x[count++] = wrap_side_logsum(y_right, wp.right, tail_from);
+    x[0] = wrap_side_logsum(y_left, wp.left, tail_from);
+    const side_powers r = powers_at(y_right, wp.right);
+    x[1] = -r.h0;
+    x[2] = interpolate(fw.right, node_position(r.u)) - r.h1;
+    count = 3;
   }
   return log_sum_exp(x, count) + wp.log_norm;
 }

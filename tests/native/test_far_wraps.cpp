@@ -97,15 +97,15 @@ TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
               built, worst_rel, worst_abs, judged_by_direct_sum, worst_exact);
 }
 
-// The node budget: a side that needs 17 nodes takes none when fewer are
-// allowed, and is then summed exactly.
+// The node budget: sides that need 17 nodes take none when fewer are
+// allowed, and are then summed exactly.
 TEST(FarWraps, NodeBudgetLeavesTheSideExact) {
   pelorn::wrap_params wp;
   pelorn::wrap_params_init(&wp, 2, -0.5, 0.3, 0.6);
-  pelorn::far_wraps full, few;
-  pelorn::far_wraps_init(&full, wp, 64, 65, 0);
-  ASSERT_GE(full.right.terms, 17);
-  ASSERT_GE(full.left.terms, 17);
+  pelorn::far_wraps enough, few;
+  pelorn::far_wraps_init(&enough, wp, 64, 17, 0);
+  EXPECT_GT(enough.right.terms, 0);
+  EXPECT_GT(enough.left.terms, 0);
   pelorn::far_wraps_init(&few, wp, 64, 16, 0);
   EXPECT_FALSE(pelorn::far_wraps_in_use(few));
   EXPECT_EQ(bits(pelorn::wrapped_logpdf_far(1.3, wp, 64, few)),

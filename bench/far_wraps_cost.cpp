@@ -1,0 +1,116 @@
+// What the interpolant of the far wraps buys, by shape: the log-likelihood
+// of 100 and of 1000 raw angles per angle, with every series summed
+// exactly (before) and as a fit evaluates it (after: the interpolant's
+// nodes built once per evaluation, then each angle from its first term and
+// the interpolant). Then how many nodes the sides of a wide grid of laws
+// take.
+//
+// Usage: far_wraps_cost
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "likelihood/likelihood.h"
+#include "wrapped/wrapped.h"
+#include "law_angles.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+const double mu = 1, weight = 0.4;
+const double shapes[] = {0.1, 0.2, 0.3, 0.5, 0.7, 1, 1.5, 2, 3, 5, 8, 20};
+const double scales[] = {0.1, 0.5, 2};
+
+volatile double sink;
+
+// Nanoseconds per angle of one log-likelihood, the median of 5 samples of
+// at least 0.05 s each.
+double ns_per_angle(const pelorn::fit_context& ctx, double W, double I, double beta) {
+  double best[5];
+  for (double& t : best) {
+    int reps = 0;
+    const clock_type::time_point start = clock_type::now();
+    double s = 0;
+    do {
+      sink = pelorn::context_loglik(ctx, mu, W, I, beta);
+      ++reps;
+      s = std::chrono::duration<double>(clock_type::now() - start).count();
+    } while (s < 0.05);
+    t = s / reps / ctx.n_angles * 1e9;
+  }
+  std::sort(best, best + 5);
+  return best[2];
+}
+
+// Whether a side's series is its first term wherever it is evaluated: the
+// second term falls below e^-40 of the first at every distance.
+bool one_term(const pelorn::wrap_side& side) {
+  const double h = std::exp((std::log(pelorn::two_pi) + side.log_rate) * side.shape);
+  return h * (std::exp2(side.shape) - 1) > 40;
+}
+
+}  // namespace
+
+int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::printf("log-likelihood of raw angles drawn from the law (mu %g, p %g), serial, ns per angle\n",
+              mu, weight);
+  std::printf("%5s %6s  %13s %13s %7s  %13s %13s %7s  %s\n", "beta", "sigma", "n=100 before",
+              "n=100 after", "ratio", "n=1000 before", "n=1000 after", "ratio",
+              "nodes (right, left)");
+  for (double beta : shapes) {
+    for (double sigma : scales) {
+      const double W = std::log(weight / sigma), I = std::log((1 - weight) / sigma);
+      const std::vector<double> x = law_angles(1000, mu, sigma, weight, beta, 5u);
+      double t[2][2];
+      for (int size = 0; size < 2; ++size) {
+        pelorn::fit_context ctx{};
+        ctx.angles = x.data();
+        ctx.n_angles = size ? 1000 : 100;
+        ctx.tail_from = 64;
+        for (int far = 0; far < 2; ++far) {
+          ctx.far_wraps = far;
+          t[size][far] = ns_per_angle(ctx, W, I, beta);
+        }
+      }
+      pelorn::wrap_params wp;
+      pelorn::wrap_params_init(&wp, mu, W, I, beta);
+      pelorn::far_wraps fw;
+      pelorn::far_wraps_init(&fw, wp, 64, 500, 0);
+      std::printf("%5g %6g  %13.0f %13.0f %7.2f  %13.0f %13.0f %7.2f  %d, %d\n", beta, sigma,
+                  t[0][0], t[0][1], t[0][0] / t[0][1], t[1][0], t[1][1], t[1][0] / t[1][1],
+                  fw.right.terms, fw.left.terms);
+    }
+  }
+
+  // The sides of a grid of laws: shapes 0.1 to 20, log-rates -5 to 99.
+  const double grid_shapes[] = {0.1, 0.13, 0.2, 0.3, 0.5, 0.7, 1, 1.3, 2, 3, 5, 8, 13, 20};
+  const double rates[] = {-5, -4, -3, -2, -1.5, -1, -0.5, 0, 0.5, 1, 2, 3, 5, 10, 30, 99};
+  std::printf("\nnodes of a side's interpolant over shapes 0.1 to 20 and log-rates -5 to 99 "
+              "(enough nodes allowed)\n");
+  std::printf("%5s  %9s %6s %6s %6s %6s %14s\n", "beta", "one term", "9", "17", "33", "65",
+              "summed exactly");
+  int totals[6] = {0, 0, 0, 0, 0, 0};
+  for (double beta : grid_shapes) {
+    int count[6] = {0, 0, 0, 0, 0, 0};
+    for (double W : rates) {
+      pelorn::wrap_params wp;
+      pelorn::wrap_params_init(&wp, mu, W, 0, beta);
+      pelorn::far_wraps fw;
+      pelorn::far_wraps_init(&fw, wp, 64, 500, 0);
+      const int terms = fw.right.terms;
+      const int column = terms == 9 ? 1 : terms == 17 ? 2 : terms == 33 ? 3 : terms == 65 ? 4
+                         : one_term(wp.right) ? 0 : 5;
+      ++count[column];
+      ++totals[column];
+    }
+    std::printf("%5g  %9d %6d %6d %6d %6d %14d\n", beta, count[0], count[1], count[2],
+                count[3], count[4], count[5]);
+  }
+  std::printf("%5s  %9d %6d %6d %6d %6d %14d\n", "all", totals[0], totals[1], totals[2],
+              totals[3], totals[4], totals[5]);
+  return 0;
+}
