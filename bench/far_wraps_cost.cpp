@@ -82,7 +82,7 @@ int main() {
       pelorn::far_wraps_init(&fw, wp, 64, 500, 0);
       std::printf("%5g %6g  %13.0f %13.0f %7.2f  %13.0f %13.0f %7.2f  %d, %d\n", beta, sigma,
                   t[0][0], t[0][1], t[0][0] / t[0][1], t[1][0], t[1][1], t[1][0] / t[1][1],
-                  fw.right.terms, fw.left.terms);
+                  fw.right.nodes, fw.left.nodes);
     }
   }
 
@@ -101,8 +101,8 @@ int main() {
       pelorn::wrap_params_init(&wp, mu, W, 0, beta);
       pelorn::far_wraps fw;
       pelorn::far_wraps_init(&fw, wp, 64, 500, 0);
-      const int terms = fw.right.terms;
-      const int column = terms == 9 ? 1 : terms == 17 ? 2 : terms == 33 ? 3 : terms == 65 ? 4
+      const int nodes = fw.right.nodes;
+      const int column = nodes == 9 ? 1 : nodes == 17 ? 2 : nodes == 33 ? 3 : nodes == 65 ? 4
                          : one_term(wp.right) ? 0 : 5;
       ++count[column];
       ++totals[column];

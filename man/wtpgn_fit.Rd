@@ -247,7 +247,7 @@ locations exactly at sample angles are tried as well (see
 \code{radius}).
 
 A fit evaluates the log-density once per distinct angle. For samples of
-40 distinct values or more, the terms of a side's wrap series after
+34 distinct values or more, the terms of a side's wrap series after
 its first, which depend on the angle only through its distance from
 the location, come from a Chebyshev interpolant built once per
 parameter set from the exact series at 9 to 65 distances (at most half

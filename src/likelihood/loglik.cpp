@@ -24,9 +24,9 @@ const double neg_inf = -std::numeric_limits<double>::infinity();
 
 // Values of a raw sample from which the far wraps come from an interpolant.
 // Its nodes cost an exact series each, as much as a value does, so a side
-// may take at most half as many nodes as there are values, and below 40
+// may take at most half as many nodes as there are values, and below 34
 // values the 17 nodes most sides need are not to be had.
-constexpr int far_wraps_from = 40;
+constexpr int far_wraps_from = 34;
 
 // The order of the distinct-value table: that of the numbers, with -0
 // before 0, so that two angles share a value only when they are the same

@@ -83,9 +83,9 @@ bool side_is_long(const wrap_side& side) {
 // until the last coefficients fall below rounding, and no more than
 // max_nodes of them. Returns the number of coefficients, or 0 when that
 // many nodes do not reach rounding or a value is not finite: the side is
-// then summed exactly.
+// then summed exactly. The number of nodes goes to *nodes.
 int fit_side(const wrap_side& side, int tail_from, int max_nodes, int in_tasks,
-             const cosine_table& cosines, double* coef) {
+             const cosine_table& cosines, double* coef, int* nodes) {
   constexpr int M = far_wraps_max_degree;
   if (max_nodes < 9) return 0;
   double value[M + 1];
@@ -155,6 +155,7 @@ int fit_side(const wrap_side& side, int tail_from, int max_nodes, int in_tasks,
       }
       // Zeros after the last, for the recurrence of two sides at once.
       for (int k = terms; k <= M; ++k) coef[k] = 0;
+      *nodes = N + 1;
       return terms;
     }
   }
@@ -232,6 +233,8 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max
                     int in_tasks) {
   fw->right.terms = 0;
   fw->left.terms = 0;
+  fw->right.nodes = 0;
+  fw->left.nodes = 0;
   // The interpolant needs the exact series from the second turn on, and a
   // finite law to take it from.
   if (!(wp.right.shape > 0) || !std::isfinite(wp.log_norm) ||
@@ -242,11 +245,11 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max
   static const cosine_table cosines = make_cosines();
   if (side_is_long(wp.right)) {
     fw->right.terms = fit_side(wp.right, tail_from, max_nodes, in_tasks, cosines,
-                                fw->right.coef);
+                                fw->right.coef, &fw->right.nodes);
   }
   if (side_is_long(wp.left)) {
     fw->left.terms = fit_side(wp.left, tail_from, max_nodes, in_tasks, cosines,
-                               fw->left.coef);
+                               fw->left.coef, &fw->left.nodes);
   }
 }
 

@@ -91,6 +91,7 @@ double wrap_side_logsum_relative(double y0, const wrap_side& side, int tail_from
 constexpr int far_wraps_max_degree = 64;
 struct far_wraps_side {
   int terms;  // coefficients in use; 0: the side is summed exactly
+  int nodes;  // the exact series it was built from
   double coef[far_wraps_max_degree + 1];
 };
 struct far_wraps {
