@@ -37,6 +37,7 @@ sample_file <- function(data, n) {
 samples <- unique(both[c("n", "data")])
 samples$diy_seconds <- NA_real_
 samples$diy_loglik <- NA_real_
+samples$diy_evaluations <- NA_real_
 samples$default_seconds <- NA_real_
 samples$default_kind <- NA_character_
 for (i in seq_len(nrow(samples))) {
@@ -44,6 +45,7 @@ for (i in seq_len(nrow(samples))) {
   diy <- elapsed(function() optim_fit(x))
   samples$diy_seconds[i] <- diy$seconds
   samples$diy_loglik[i] <- with(diy$value, wtpgn_loglik(x, mu, sigma, p, beta))
+  samples$diy_evaluations[i] <- diy$value$evaluations
   default <- elapsed(function() wtpgn_fit(x, threads = 8))
   samples$default_seconds[i] <- default$seconds
   width <- default$value$bin_width
@@ -82,19 +84,58 @@ cat(sprintf(paste0(
   parallel::detectCores()))
 print(table, row.names = FALSE)
 
-# The goals.
+# Every thread count gives the same record, with and without the shortcuts.
+same_across_threads <- function(loglik, evaluations, group) {
+  all(tapply(seq_along(loglik), group, function(i) {
+    ran <- i[!is.na(loglik[i])]
+    length(unique(loglik[ran])) <= 1L && length(unique(evaluations[ran])) <= 1L
+  }))
+}
+group <- paste(both$data, both$n)
+cat(sprintf("\nrecords the same for every thread count: before %s, after %s\n",
+            if (same_across_threads(both$loglik.before, both$evaluations.before, group)) "yes" else "NO",
+            if (same_across_threads(both$loglik.after, both$evaluations.after, group)) "yes" else "NO"))
+
+# The goals, and what a fit is made of where one is missed: its number of
+# likelihood evaluations, which the search fixes (many starts, searches
+# with the shape held, anchoring at data angles), against the R user's one
+# local run, and the cost of one evaluation on one thread.
 at <- function(data, n, threads) both[both$data == data & both$n == n & both$threads == threads, ]
 fit_1000 <- at("continuous", 1000, 8)
 fit_100 <- at("continuous", 100, 8)
 x300 <- rwtpgn(300, 1, 0.5, 0.4, 1.5)
 fit_300 <- wtpgn_fit(x300, threads = 8)
 gof <- elapsed(function() wtpgn_gof(fit_300, R = 200, threads = 8))
+# One round of the test's refits on one thread: the estimate as the start,
+# as the test refits.
+refits <- elapsed(function() {
+  sims <- as.data.frame(replicate(8, rwtpgn(300, 1, 0.5, 0.4, 1.5)))
+  wtpgn_fit_batch(sims, fit_300$radians, bin_width = "raw", threads = 1)
+})
+refit_evaluations <- mean(refits$value$estimates$evaluations)
 verdict <- function(met) if (isTRUE(met)) "met" else "not met"
+cost <- function(row) {
+  serial <- at(row$data, row$n, 1)
+  sprintf(paste0("    why: %d evaluations of the likelihood, %.0f us each on one thread (%.2f s), ",
+                 "%.1f times faster on 8; the R user's fit: %d evaluations, %.0f us each"),
+          serial$evaluations.after, 1e6 * serial$seconds.after / serial$evaluations.after,
+          serial$seconds.after, serial$seconds.after / row$seconds.after,
+          row$diy_evaluations, 1e6 * row$diy_seconds / row$diy_evaluations)
+}
 cat("\nGoals\n")
+met <- fit_1000$seconds.after <= 2 * fit_1000$diy_seconds
 cat(sprintf("  1000 angles, 8 threads: %.2f s against 2 x %.2f s for the R user's fit: %s\n",
-            fit_1000$seconds.after, fit_1000$diy_seconds,
-            verdict(fit_1000$seconds.after <= 2 * fit_1000$diy_seconds)))
+            fit_1000$seconds.after, fit_1000$diy_seconds, verdict(met)))
+if (!met) cat(cost(fit_1000), "\n")
+met <- fit_100$seconds.after <= 0.5
 cat(sprintf("  100 angles, 8 threads: %.2f s against 0.5 s: %s\n",
-            fit_100$seconds.after, verdict(fit_100$seconds.after <= 0.5)))
+            fit_100$seconds.after, verdict(met)))
+if (!met) cat(cost(fit_100), "\n")
+met <- gof$seconds <= 60
 cat(sprintf("  wtpgn_gof(fit, R = 200) of 300 angles, 8 threads: %.1f s against 60 s: %s\n",
-            gof$seconds, verdict(gof$seconds <= 60)))
+            gof$seconds, verdict(met)))
+if (!met) {
+  cat(sprintf(paste0("    why: 200 refits of %.2f s each on one thread (%.0f evaluations, %.0f us ",
+                     "each), 8 at a time\n"),
+              refits$seconds / 8, refit_evaluations, 1e6 * refits$seconds / 8 / refit_evaluations))
+}
