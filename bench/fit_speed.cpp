@@ -11,6 +11,7 @@
 // SAMPLES_DIR as one angle per line, for the R side to fit the same ones.
 // A call predicted to take more than a fifth of SECONDS (default 1200), or
 // more than is left of it, is not made; the prediction is kept instead.
+// Calls under a few seconds are timed by the median of up to five.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -114,10 +115,20 @@ int main(int argc, char** argv) {
         std::vector<double> record(record_size, NAN);
         double seconds = NAN;
         if (!(predicted > budget / 5 || predicted > left)) {
-          const clock_type::time_point call = clock_type::now();
-          drel_fit(x.data(), &n, &raw, &no_width, &no_origin, &shape_min, &asymmetric,
-                   &search_shape, &radius, &tail_from, &threads, record.data());
-          seconds = seconds_since(call);
+          // Short calls are repeated, up to 5 in all while they take less
+          // than 3 s together, and the median kept: a shared machine's
+          // slow spell should not decide a goal.
+          std::vector<double> times;
+          double total = 0;
+          do {
+            const clock_type::time_point call = clock_type::now();
+            drel_fit(x.data(), &n, &raw, &no_width, &no_origin, &shape_min, &asymmetric,
+                     &search_shape, &radius, &tail_from, &threads, record.data());
+            times.push_back(seconds_since(call));
+            total += times.back();
+          } while (times.size() < 5 && total < 3);
+          std::sort(times.begin(), times.end());
+          seconds = times[times.size() / 2];
           per_angle[t] = seconds / n;
           made = seconds;
           made_threads = threads;

@@ -61,10 +61,10 @@ inline double power_term(double y, const wrap_side& side) {
 }
 
 // r(y0): the log of the wrap series from y0 + 2 pi on, relative to its first
-// term, by the exact series with the turn index shifted by one.
-double far_rest(double y0, const wrap_side& side, int tail_from) {
-  double h1;
-  return wrap_side_logsum_relative(y0 + two_pi, side, tail_from - 1, &h1);
+// term, by the exact series with the turn index shifted by one; that first
+// term's power h_1 goes to *h1.
+double far_rest(double y0, const wrap_side& side, int tail_from, double* h1) {
+  return wrap_side_logsum_relative(y0 + two_pi, side, tail_from - 1, h1);
 }
 
 // Whether the series of this side is more than its first term: the second
@@ -89,6 +89,7 @@ int fit_side(const wrap_side& side, int tail_from, int max_nodes, int in_tasks,
   constexpr int M = far_wraps_max_degree;
   if (max_nodes < 9) return 0;
   double value[M + 1];
+  double distance[M + 1], second_power[M + 1];
   // The log of the largest ratio of the rest to the first term, e^(r - h_1
   // + h_0), over the nodes: an error in r moves the side's log-sum by that
   // share of it at most.
@@ -98,15 +99,15 @@ int fit_side(const wrap_side& side, int tail_from, int max_nodes, int in_tasks,
   // own slot, so the values are the same whichever thread forms them.
   auto evaluate = [&](int first, int step) {
     const int count = (M - first) / step + 1;
-#pragma omp taskloop grainsize(1) if (in_tasks) shared(value, side, cosines)
+#pragma omp taskloop grainsize(1) if (in_tasks) shared(value, distance, second_power, side, cosines)
     for (int i = 0; i < count; ++i) {
       const int j = first + i * step;
-      value[j] = far_rest(node_distance(cosines.c[j]), side, tail_from);
+      distance[j] = node_distance(cosines.c[j]);
+      value[j] = far_rest(distance[j], side, tail_from, &second_power[j]);
     }
     for (int j = first; j <= M; j += step) {
       if (!std::isfinite(value[j])) return false;
-      const double y0 = node_distance(cosines.c[j]);
-      const double gap = power_term(y0 + two_pi, side) - power_term(y0, side);
+      const double gap = second_power[j] - power_term(distance[j], side);
       log_share = std::fmax(log_share, value[j] - gap);
     }
     return true;
