@@ -331,7 +331,7 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   set_bound_flags(ctx, result);
   // The search may have taken the far wraps from interpolants; the record
   // keeps the exact log-likelihood of what it reports.
-  if (!grouped && std::isfinite(result->loglik)) {
+  if (ctx.far_wraps && !grouped && std::isfinite(result->loglik)) {
     fit_context exact = ctx;
     exact.far_wraps = 0;
     result->loglik = context_loglik(exact, result->mu, result->log_rate_right,

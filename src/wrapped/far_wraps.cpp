@@ -211,6 +211,20 @@ side_powers powers_at(double y0, const wrap_side& side) {
   return p;
 }
 
+// The logs of one side's parts into x: its first term and interpolated
+// rest, or its exact sum where it has no interpolant. Returns how many.
+int side_parts(double y0, const wrap_side& side, const far_wraps_side& s, int tail_from,
+               double* x) {
+  if (s.terms == 0) {
+    x[0] = wrap_side_logsum(y0, side, tail_from);
+    return 1;
+  }
+  const side_powers p = powers_at(y0, side);
+  x[0] = -p.h0;
+  x[1] = interpolate(s, node_position(p.u)) - p.h1;
+  return 2;
+}
+
 // log(sum e^x_i) over count logs: the largest factored out, so that
 // nothing overflows, and one log1p for them all where a sum per side and
 // one for the two sides would take three.
@@ -260,9 +274,9 @@ bool far_wraps_in_use(const far_wraps& fw) {
 
 double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
                           const far_wraps& fw) {
-  // Without an interpolant the exact form, to the bit.
+  // Without an interpolant the exact form, to the bit; with one, fw holds
+  // a law of positive shape and finite mass, as far_wraps_init asks.
   if (!far_wraps_in_use(fw)) return wrapped_logpdf(theta, wp, tail_from);
-  if (!(wp.right.shape > 0) || !std::isfinite(wp.log_norm)) return NAN;
   double y_right, y_left;
   side_distances(theta, wp.location, &y_right, &y_left);
   // NaN distances (an infinite or NaN angle) take the exact road to NaN.
@@ -283,18 +297,9 @@ double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
     x[2] = -r.h0;
     x[3] = rest_right - r.h1;
     count = 4;
-  } else if (fw.left.terms > 0) {
-    const side_powers l = powers_at(y_left, wp.left);
-    x[0] = -l.h0;
-    x[1] = interpolate(fw.left, node_position(l.u)) - l.h1;
-    x[2] = wrap_side_logsum(y_right, wp.right, tail_from);
-    count = 3;
   } else {
-    x[0] = wrap_side_logsum(y_left, wp.left, tail_from);
-    const side_powers r = powers_at(y_right, wp.right);
-    x[1] = -r.h0;
-    x[2] = interpolate(fw.right, node_position(r.u)) - r.h1;
-    count = 3;
+    count = side_parts(y_left, wp.left, fw.left, tail_from, x);
+    count += side_parts(y_right, wp.right, fw.right, tail_from, x + count);
   }
   return log_sum_exp(x, count) + wp.log_norm;
 }

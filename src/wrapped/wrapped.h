@@ -107,10 +107,11 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max
                     int in_tasks);
 bool far_wraps_in_use(const far_wraps& fw);
 
-// The log-density with the far wraps from fw: within 2.6e-15 relative of
-// wrapped_logpdf, and within 1e-15 absolute of the true value where it is
-// below 1 in size, where wrapped_logpdf itself may be 1.4e-15 off; equal to
-// wrapped_logpdf, bit for bit, where fw holds no interpolant.
+// The log-density with the far wraps from fw, built from wp by
+// far_wraps_init: within 2.6e-15 relative of wrapped_logpdf, and within
+// 1e-15 absolute of the true value where it is below 1 in size, where
+// wrapped_logpdf itself may be 1.4e-15 off; equal to wrapped_logpdf, bit
+// for bit, where fw holds no interpolant.
 double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
                           const far_wraps& fw);
 
