@@ -107,7 +107,7 @@ anova.wtpgn_fit <- function(object, ...) {
          "bins); fit them alike, with the same 'bin_width'.")
   }
   if (!all(vapply(fits, function(f) is.finite(f$loglik), NA))) {
-    fail(call, "a fit failed; it has no log-likelihood to compare.")
+    fail_fit(call, "a fit failed; it has no log-likelihood to compare.")
   }
   fits <- fits[order(vapply(fits, function(f) f$df, 0L))]
   notes <- character()

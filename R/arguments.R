@@ -2,7 +2,23 @@
 # functions. The native routines check nothing, so everything that reaches
 # them has been checked and recycled here.
 
-fail <- function(call, ...) stop(simpleError(paste0(...), call))
+# Errors carry classes, so that code using the package can tell a bad
+# argument (pelorn_argument_error, the default) from a fit that gives
+# nothing to work with (pelorn_fit_error) or a package that is missing
+# (pelorn_missing_package); all are pelorn_error.
+fail <- function(call, ..., class = "pelorn_argument_error") {
+  stop(structure(class = c(class, "pelorn_error", "error", "condition"),
+                 list(message = paste0(...), call = call)))
+}
+
+fail_fit <- function(call, ...) fail(call, ..., class = "pelorn_fit_error")
+
+# A single whole number from least to most, as a count or an index
+# argument must be; the message stays with the caller, who knows its name.
+is_whole_number <- function(value, least = -Inf, most = Inf) {
+  is.numeric(value) && length(value) == 1L && is.finite(value) &&
+    value == trunc(value) && value >= least && value <= most
+}
 
 describe_type <- function(value) {
   if (is.null(value)) "NULL" else class(value)[1L]

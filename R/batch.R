@@ -79,8 +79,7 @@ native_fit_batch <- function(samples, s, start) {
 # The number of samples per native call: NULL for all of them in one call.
 as_chunk_size <- function(value, call) {
   if (is.null(value)) return(NULL)
-  if (!(is.numeric(value) && length(value) == 1L && is.finite(value) &&
-        value == trunc(value) && value >= 1)) {
+  if (!is_whole_number(value, least = 1)) {
     fail(call, "'chunk_size' must be a single whole number of samples, at least 1, ",
          "or NULL for all samples in one chunk.")
   }
@@ -130,7 +129,7 @@ fit_batch_chunks <- function(samples, s, start, size, call) {
     fail(call, "a 'chunk_size' below the number of samples sends the chunks through ",
          "the package 'future.apply', which is not installed; install it with ",
          "install.packages(\"future.apply\"), or leave 'chunk_size' at NULL for ",
-         "one call.")
+         "one call.", class = "pelorn_missing_package")
   }
   chunks <- batch_chunks(samples, size)
   progress <- progress_steps(length(chunks))

@@ -202,50 +202,6 @@ print.wtpgn_compare <- function(x, digits = max(3L, getOption("digits") - 3L), .
   invisible(x)
 }
 
-#' @param type \code{"histogram"} or \code{"circle"}, as for
-#'   \code{\link[=plot.wtpgn_fit]{plot}} of a fit.
-#' @param ... for \code{plot}, further arguments to the plot of a fit;
-#'   unused otherwise.
-#' @rdname wtpgn_compare
-#' @export
-plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), ...) {
-  call <- sys.call()
-  type <- match.arg(type)
-  fits <- attr(x, "fits")
-  own <- Filter(function(f) inherits(f, "wtpgn_fit"), fits)
-  # The data and the first law of this package come from its own plot.
-  if (!length(own)) {
-    fail(call, "plot() of a comparison needs a law of this package among its models.")
-  }
-  base <- own[[1L]]
-  first <- match(names(own)[1L], names(fits))
-  colours <- c("#d95f02", "#1b9e77", "#7570b3", "#e7298a", "#66a61e", "#a6761d")
-  graphics::plot(base, type = type, curve_col = colours[1L], main = "Fitted laws", ...)
-  theta <- seq(0, two_pi, length.out = 1441L)
-  others <- setdiff(seq_along(fits), first)
-  for (i in others) {
-    f <- fits[[i]]
-    d <- if (inherits(f, "wtpgn_fit")) fit_density(f, theta) else if (names(fits)[i] == "von Mises") {
-      vm_density(theta, f$estimate[["mu"]], f$estimate[["kappa"]])
-    } else {
-      wc_density(theta, f$estimate[["mu"]], f$estimate[["rho"]])
-    }
-    if (type == "histogram") {
-      # In the frame of the angles, as the histogram is drawn.
-      k <- frame_scale(base$frame)
-      u <- user_angle(theta, base$frame)
-      o <- order(u)
-      graphics::lines(u[o], d[o] * k, col = colours[i], lwd = 1.5, lty = i)
-    } else if (type == "circle") {
-      graphics::lines(sqrt(d) * cos(theta), sqrt(d) * sin(theta), col = colours[i],
-                      lwd = 1.5, lty = i)
-    }
-  }
-  graphics::legend("topright", names(fits)[c(first, others)], col = colours[c(first, others)],
-                   lty = c(1, others), lwd = 1.5, bty = "n", cex = 0.75)
-  invisible(x)
-}
-
 #' @rdname wtpgn_compare
 #' @export
 tidy.wtpgn_compare <- function(x, ...) compare_table(x)

@@ -12,8 +12,7 @@ max_tail_from <- 10000L
 # function needs at least one exact turn: with none, its quadrature over
 # the arc misses the peak of a narrow law and gives probabilities above 1.
 as_tail_from <- function(value, call, least = 0L) {
-  if (!(is.numeric(value) && length(value) == 1L && is.finite(value) &&
-        value == trunc(value) && value >= least && value <= max_tail_from)) {
+  if (!is_whole_number(value, least, max_tail_from)) {
     why <- if (least > 0L) {
       " (the distribution function sums at least the first turn exactly)"
     } else {

@@ -60,8 +60,7 @@ as_radius <- function(value, call) {
 }
 
 as_thread_count <- function(value, call) {
-  if (!(is.numeric(value) && length(value) == 1L && is.finite(value) &&
-        value == trunc(value) && value >= 1 && value <= .Machine$integer.max)) {
+  if (!is_whole_number(value, 1, .Machine$integer.max)) {
     fail(call, "'threads' must be a single whole number from 1 to ",
          .Machine$integer.max, ".")
   }

@@ -1,6 +1,5 @@
 # Methods for fits: printing and summaries, the estimate and its
-# log-likelihood, new samples from the fitted law, and plots of the fitted
-# density against the data.
+# log-likelihood, and new samples from the fitted law.
 
 # "n angles", and the grouping when there is one.
 describe_sample <- function(n, bin_width, digits) {
@@ -193,8 +192,7 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
 #' @export
 simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
   call <- sys.call()
-  if (!(is.numeric(nsim) && length(nsim) == 1L && is.finite(nsim) && nsim >= 1 &&
-        nsim == trunc(nsim))) {
+  if (!is_whole_number(nsim, least = 1)) {
     fail(call, "'nsim' must be a single whole number, at least 1.")
   }
   if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE)) stats::runif(1)
@@ -221,7 +219,7 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
 # sample the fit was made from.
 simulate_radians <- function(fit, nsim, call) {
   if (!all(is.finite(c(fit$radians, fit$log_rates)))) {
-    fail(call, "the fit failed, so there is no law to simulate from.")
+    fail_fit(call, "the fit failed, so there is no law to simulate from.")
   }
   law <- fitted_law(fit)
   grid <- if (bins_on_grid(fit)) fit$grid
@@ -272,210 +270,4 @@ fit_density <- function(fit, theta) {
   law <- fitted_law(fit)
   dwtpgn(if (law$mirrored) -theta else theta, law$mu, law$sigma, law$p, law$beta,
          tail_from = fit$tail_from)
-}
-
-# The bins that a plot shows: those of the fit for grouped angles, else
-# `breaks` equal bins from `start` (radians). Bin k starts at start + k w;
-# the angles are counted as the grouped likelihood counts them, and each
-# bin's height is its share of the angles divided by its width, a density.
-plot_bins <- function(fit, breaks, call, start = 0) {
-  if (!(is.numeric(breaks) && length(breaks) == 1L && is.finite(breaks) &&
-        breaks == trunc(breaks) && breaks >= 1 && breaks <= max_bins)) {
-    fail(call, "'breaks' must be a single whole number of bins from 1 to ", max_bins, ".")
-  }
-  if (is.null(fit$bin_width)) {
-    m <- as.integer(breaks)
-    w <- two_pi / m
-    origin <- start + w / 2
-  } else {
-    w <- fit$bin_width
-    origin <- fit$bin_origin
-    m <- trunc(two_pi / w + 0.5)
-    if (bins_on_grid(fit)) {
-      # The cells of a fine recording grid (360 of whole degrees) make a
-      # histogram of spikes: whole groups of k cells, with k the divisor of
-      # the cell count nearest to that of `breaks` bins, are shown instead.
-      divisors <- which(m %% seq_len(m) == 0L)
-      k <- divisors[which.min(abs(divisors - m / breaks))]
-      origin <- origin + (k - 1) * w / 2
-      w <- k * w
-      m <- m %/% k
-    }
-  }
-  k <- floor((fit$data - origin) / w + 0.5) %% m
-  counts <- tabulate(k + 1, nbins = m)
-  start <- origin - w / 2
-  list(left = start + (seq_len(m) - 1) * w, width = w,
-       height = counts / (length(fit$data) * w), start = start)
-}
-
-# The histogram's bins in the frame of the angles: each bin of plot_bins
-# (radians) as the interval of the frame's values it covers, placed within
-# the shown turn [from, from + turn); a bin across its end is shown in two
-# pieces. Heights are densities per unit of the frame.
-frame_bins <- function(bins, frame, from) {
-  k <- frame_scale(frame)
-  turn <- two_pi / k
-  w <- bins$width / k
-  left <- user_angle(bins$left, frame)
-  if (frame_clockwise(frame)) left <- left - w
-  left <- from + (left - from) %% turn
-  height <- bins$height * k
-  over <- left + w > from + turn
-  list(left = c(left, left[over] - turn), width = w, height = c(height, height[over]))
-}
-
-# Tick marks of a quarter turn in the frame's units, with labels.
-quarter_labels <- function(frame) {
-  switch(frame_units(frame),
-         radians = list(at = c(0, pi / 2, pi, 3 * pi / 2), labels = c("0", "pi/2", "pi", "3pi/2")),
-         degrees = list(at = c(0, 90, 180, 270), labels = c("0", "90", "180", "270")),
-         hours = list(at = c(0, 6, 12, 18), labels = c("0", "6", "12", "18")))
-}
-
-# The radial scale of a rose diagram: rings at a few round density values,
-# each at its radius sqrt(f), labelled along a ray between the axes where
-# the picture is emptiest. Without it the picture shows only the outline
-# of the law; with it a peak's height, and so a cusp against a rounded
-# top, can be read off. On the square-root scale the inner rings lie
-# close together, so a label that would overlap the one outside it is
-# left out.
-rose_scale <- function(top, reach, theta, curve, bins) {
-  levels <- pretty(c(0, top), n = 4L)
-  levels <- levels[levels > 0 & sqrt(levels) < reach * 0.97]
-  if (!length(levels)) return(invisible())
-  ring <- seq(0, two_pi, length.out = 361L)
-  for (v in levels) {
-    graphics::lines(sqrt(v) * cos(ring), sqrt(v) * sin(ring), col = "grey55", lty = 3)
-  }
-  # The candidate rays bisect the eighths of the turn between the axes;
-  # the one with the lowest fitted density (else the lowest bin) wins.
-  rays <- (2 * seq_len(8L) - 1) * pi / 8
-  height <- if (any(is.finite(curve))) {
-    stats::approx(theta, curve, xout = bins$start + (rays - bins$start) %% two_pi)$y
-  } else {
-    bins$height[pmin(floor(((rays - bins$start) %% two_pi) / bins$width) + 1L,
-                     length(bins$height))]
-  }
-  at <- rays[which.min(height)]
-  labels <- format(levels, trim = TRUE)
-  labels[length(labels)] <- paste("density", labels[length(labels)])
-  cex <- 0.7
-  w <- graphics::strwidth(labels, cex = cex) * 1.1
-  h <- graphics::strheight(labels, cex = cex) * 1.6
-  extent <- abs(cos(at)) * w + abs(sin(at)) * h
-  keep <- logical(length(levels))
-  keep[length(levels)] <- TRUE
-  last <- length(levels)
-  for (i in rev(seq_len(length(levels) - 1L))) {
-    if (sqrt(levels[last]) - sqrt(levels[i]) >= (extent[last] + extent[i]) / 2) {
-      keep[i] <- TRUE
-      last <- i
-    }
-  }
-  x <- sqrt(levels[keep]) * cos(at)
-  y <- sqrt(levels[keep]) * sin(at)
-  graphics::rect(x - w[keep] / 2, y - h[keep] / 2, x + w[keep] / 2, y + h[keep] / 2,
-                 col = "white", border = NA)
-  graphics::text(x, y, labels[keep], cex = cex, col = "grey20")
-  invisible()
-}
-
-#' @param type \code{"histogram"} for a histogram of the angles over one
-#'   turn with the fitted density, or \code{"circle"} for a rose diagram
-#'   with the fitted density around the circle.
-#' @param breaks for raw angles, the number of bins of the plot, of equal
-#'   width from the start of the turn shown. Grouped angles are shown in
-#'   the bins of the fit; angles grouped on the grid they were recorded on
-#'   in groups of whole cells of the grid, as near \code{breaks} bins as
-#'   the cells allow.
-#' @param center the middle of the turn that the histogram shows:
-#'   \code{NULL} (the default) shows the turn from 0 (for grouped angles,
-#'   from the edge of the bin at 0); \code{"mu"} centres it on the fitted
-#'   location, so that a mode near 0 is not split across the edges; or an
-#'   angle in the units of the fit's angles.
-#' @param col,border the fill and border colours of the bins.
-#' @param curve_col,lwd colour and width of the fitted density.
-#' @param main the title of the plot.
-#' @param ... further graphical parameters for the plot (passed to
-#'   \code{\link{plot}} for the histogram and to \code{\link{title}} for
-#'   the rose diagram); unused by the other methods.
-#' @rdname wtpgn_fit
-#' @order 10
-#' @export
-plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
-                           col = "grey85", border = "grey40", curve_col = "#d95f02",
-                           lwd = 2, main = "Wrapped two-piece generalized normal fit",
-                           center = NULL, ...) {
-  call <- sys.call()
-  type <- match.arg(type)
-  frame <- x$frame
-  k <- frame_scale(frame)
-  turn <- two_pi / k
-  units <- frame_units(frame)
-  if (type == "histogram") {
-    from <- histogram_start(x, center, turn, call)
-    # Raw angles are binned from the start of the shown turn, as radians.
-    start <- frame_radians(from, frame)
-    bins <- frame_bins(plot_bins(x, breaks, call, start), frame, from)
-    u <- from + seq(0, turn, length.out = 1441L)
-    theta <- frame_radians(u, frame)
-    curve <- fit_density(x, theta) * k
-    top <- max(c(bins$height, curve), na.rm = TRUE)
-    unit <- sub("s$", "", units)
-    graphics::plot(NA, xlim = from + c(0, turn), ylim = c(0, top),
-                   xlab = paste0("angle (", units, ")"),
-                   ylab = paste("density per", unit), main = main, ...)
-    graphics::rect(bins$left, 0, bins$left + bins$width, bins$height, col = col,
-                   border = border)
-    graphics::lines(u, curve, col = curve_col, lwd = lwd)
-  } else {
-    # A rose diagram in the plane as the angles lie in it (the frame's zero
-    # and rotation included): each bin a sector whose area is its share of
-    # the angles, so that its radius is the square root of its height; the
-    # density per radian is drawn on the same scale, at radius sqrt(f).
-    bins <- plot_bins(x, breaks, call)
-    theta <- bins$start + seq(0, two_pi, length.out = 1441L)
-    curve <- fit_density(x, theta)
-    top <- max(c(bins$height, curve), na.rm = TRUE)
-    reach <- sqrt(top) * 1.15
-    graphics::plot.new()
-    graphics::plot.window(c(-reach, reach), c(-reach, reach), asp = 1)
-    graphics::title(main = main,
-                    sub = "radius: square root of the density per radian (sector areas are shares)",
-                    cex.sub = 0.8, ...)
-    arc <- seq(0, 1, length.out = max(2L, ceiling(bins$width / (two_pi / 360)) + 1L))
-    for (i in seq_along(bins$left)) {
-      a <- bins$left[i] + arc * bins$width
-      r <- sqrt(bins$height[i])
-      graphics::polygon(c(0, r * cos(a)), c(0, r * sin(a)), col = col, border = border)
-    }
-    rose_scale(top, reach, theta, curve, bins)
-    graphics::lines(sqrt(curve) * cos(theta), sqrt(curve) * sin(theta), col = curve_col,
-                    lwd = lwd)
-    q <- quarter_labels(frame)
-    ends <- frame_radians(q$at, frame)
-    graphics::segments(0, 0, reach * 0.95 * cos(ends), reach * 0.95 * sin(ends),
-                       col = "grey60", lty = 3)
-    graphics::text(reach * cos(ends), reach * sin(ends), q$labels, col = "grey30", cex = 0.8)
-  }
-  invisible(x)
-}
-
-# The start of the turn a histogram shows, in the frame's units.
-histogram_start <- function(fit, center, turn, call) {
-  if (is.null(center)) {
-    if (is.null(fit$bin_width)) return(0)
-    # The edge of the bin that holds 0, so that the bins are whole.
-    k <- turn / two_pi
-    w <- fit$bin_width * k
-    s0 <- (user_angle(fit$bin_origin, fit$frame) - w / 2) %% w
-    return(if (s0 == 0) 0 else s0 - w)
-  }
-  if (identical(center, "mu")) return(fit$estimate[["mu"]] - turn / 2)
-  if (!(is.numeric(center) && length(center) == 1L && is.finite(center))) {
-    fail(call, "'center' must be NULL, \"mu\" or a single finite angle in the units of ",
-         "the fit's angles.")
-  }
-  center - turn / 2
 }

@@ -203,9 +203,9 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
     fail(call, "'fit' must be a fit from wtpgn_fit(), not ", describe_type(fit), ".")
   }
   if (!all(is.finite(c(fit$radians, fit$log_rates)))) {
-    fail(call, "the fit failed, so there is no fitted law to test.")
+    fail_fit(call, "the fit failed, so there is no fitted law to test.")
   }
-  if (!(is.numeric(R) && length(R) == 1L && is.finite(R) && R == trunc(R) && R >= 1)) {
+  if (!is_whole_number(R, least = 1)) {
     fail(call, "'R' must be a single whole number of bootstrap samples, at least 1.")
   }
   if (as.double(R) * fit$n > .Machine$integer.max ||
@@ -218,7 +218,7 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
 
   observed <- circular_statistic(fit_cdf(fit, fit$data), statistic)
   if (!is.finite(observed)) {
-    fail(call, "the fitted law gives no distribution function at the angles.")
+    fail_fit(call, "the fitted law gives no distribution function at the angles.")
   }
 
   samples <- simulate_radians(fit, R, call)
@@ -238,7 +238,7 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
   failed <- sum(!is.finite(boot))
   boot <- boot[is.finite(boot)]
   if (!length(boot)) {
-    fail(call, "all ", R, " bootstrap refits failed, so there is no p-value.")
+    fail_fit(call, "all ", R, " bootstrap refits failed, so there is no p-value.")
   }
   if (failed) {
     warning(simpleWarning(paste0(

@@ -97,13 +97,11 @@ wtpgn_info <- function(mu, sigma, p, beta, n = 1, fixed_p = FALSE,
                        nodes = 2000L, tail_from = 64L) {
   call <- sys.call()
   law <- as_one_law(mu, sigma, p, beta, call)
-  if (!(is.numeric(n) && length(n) == 1L && is.finite(n) && n == trunc(n) && n >= 1 &&
-        n <= .Machine$integer.max)) {
+  if (!is_whole_number(n, 1, .Machine$integer.max)) {
     fail(call, "'n' must be a single whole number of observations, at least 1.")
   }
   fixed_p <- as_flag(fixed_p, "fixed_p", call)
-  if (!(is.numeric(nodes) && length(nodes) == 1L && is.finite(nodes) &&
-        nodes == trunc(nodes) && nodes >= 2 && nodes <= 1e5)) {
+  if (!is_whole_number(nodes, 2, 1e5)) {
     # Each node costs up to about 40 microseconds, in one native call that
     # an interrupt cannot stop: 1e5 nodes keep it to a few seconds.
     fail(call, "'nodes' must be a single whole number from 2 to 1e5.")
@@ -130,7 +128,7 @@ free_parameters <- function(fit) {
 vcov.wtpgn_fit <- function(object, nodes = 2000L, ...) {
   call <- sys.call()
   free <- free_parameters(object)
-  if (!all(is.finite(object$radians))) fail(call, "the fit failed; it has no covariance.")
+  if (!all(is.finite(object$radians))) fail_fit(call, "the fit failed; it has no covariance.")
   reason <- se_unavailable(object)
   if (is.null(reason)) {
     # The information of the weight is left out by the routine when it is

@@ -158,10 +158,9 @@ profile.wtpgn_fit <- function(fitted, beta = NULL, n = 15L, threads = fitted$thr
   call <- sys.call()
   if (is.null(beta)) {
     if (!is.finite(fitted$estimate[["beta"]])) {
-      fail(call, "the fit has no shape to profile around; give the shapes as 'beta'.")
+      fail_fit(call, "the fit has no shape to profile around; give the shapes as 'beta'.")
     }
-    if (!(is.numeric(n) && length(n) == 1L && is.finite(n) && n == trunc(n) &&
-          n >= 2 && n <= 1000)) {
+    if (!is_whole_number(n, 2, 1000)) {
       fail(call, "'n' must be a single whole number of shapes from 2 to 1000.")
     }
     beta <- shape_grid(fitted, n)
@@ -234,7 +233,7 @@ confint.wtpgn_profile <- function(object, parm = "beta", level = 0.95, ...) {
     fail(call, "'level' must be a single number between 0 and 1.")
   }
   pts <- profile_points(object)
-  if (!nrow(pts)) fail(call, "the profile has no finite log-likelihood.")
+  if (!nrow(pts)) fail_fit(call, "the profile has no finite log-likelihood.")
   top <- which.max(pts$loglik)
   cut <- pts$loglik[top] - stats::qchisq(level, 1) / 2
   # Where the profile crosses the cut on each side of its maximum, by
@@ -262,29 +261,4 @@ confint.wtpgn_profile <- function(object, parm = "beta", level = 0.95, ...) {
   a <- (1 - level) / 2
   pct <- paste(format(100 * c(a, 1 - a), trim = TRUE, scientific = FALSE, digits = 3), "%")
   matrix(ends, 1L, dimnames = list("beta", pct))
-}
-
-#' @param xlab,ylab,main labels and title of the plot.
-#' @param ... for \code{plot}, further graphical parameters passed to
-#'   \code{\link{plot}}; unused otherwise.
-#' @rdname wtpgn_profile
-#' @export
-plot.wtpgn_profile <- function(x, level = 0.95, xlab = "shape beta (log scale)",
-                               ylab = "profile log-likelihood",
-                               main = "Profile log-likelihood of the shape", ...) {
-  pts <- profile_points(x)
-  rows <- is.finite(x$loglik)
-  graphics::plot(x$beta[rows], x$loglik[rows], log = "x", type = "b", pch = 19,
-                 xlab = xlab, ylab = ylab, main = main, ...)
-  top <- attr(x, "maximum", exact = TRUE)
-  if (!is.null(top)) graphics::points(top[["beta"]], top[["loglik"]], pch = 4, cex = 1.5)
-  if (!is.null(level) && nrow(pts)) {
-    # The cut of the likelihood-ratio interval, named where it is drawn.
-    cut <- max(pts$loglik) - stats::qchisq(level, 1) / 2
-    graphics::abline(h = cut, lty = 2)
-    label <- paste0(format(100 * level, trim = TRUE), "% interval")
-    graphics::text(10^graphics::par("usr")[1L], cut, label, adj = c(-0.05, -0.4),
-                   cex = 0.8, xpd = NA)
-  }
-  invisible(x)
 }

@@ -556,7 +556,7 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2, circular = FALSE) {
 need_circular <- function(call) {
   if (!requireNamespace("circular", quietly = TRUE)) {
     fail(call, "'circular = TRUE' needs the package 'circular'; install it with ",
-         "install.packages(\"circular\").")
+         "install.packages(\"circular\").", class = "pelorn_missing_package")
   }
 }
 
