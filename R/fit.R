@@ -227,24 +227,6 @@ warn_failed <- function(loglik, call) {
 #' locations exactly at sample angles are tried as well (see
 #' \code{radius}).
 #'
-#' A fit evaluates the log-density once per distinct angle. For samples of
-#' 34 distinct values or more, the terms of a side's wrap series after
-#' its first, which depend on the angle only through its distance from
-#' the location, come from a Chebyshev interpolant built once per
-#' parameter set from the exact series at 9 to 65 distances (at most half
-#' as many as there are values; sides that would need more, and narrow
-#' sides of one term, are summed exactly). Every log-density is then
-#' within \eqn{4 \times 10^{-15}}{4e-15} of the exact one relative to its
-#' size, and within \eqn{10^{-15}}{1e-15} of the true value where it is
-#' below 1 in size (measured over shapes from 0.1 to 20 and log-rates from
-#' -5 to 99, against the exact sums and, where those are themselves
-#' further off, against direct sums in extended precision); the search
-#' may therefore stop at a point a rounding away from the one the exact
-#' sums would give, but the reported
-#' log-likelihood is always the exact one at the reported estimate, and
-#' \code{\link{dwtpgn}}, \code{\link{wtpgn_loglik}} and the like are
-#' exact.
-#'
 #' The fit reports its progress through \pkg{progressr} when that package
 #' is installed and the user asked for it (\code{progressr::handlers()} or
 #' \code{progressr::with_progress()}; nothing is shown otherwise): its
@@ -332,8 +314,26 @@ warn_failed <- function(loglik, call) {
 #' coefficient. \code{\link[=profile.wtpgn_fit]{profile}} gives the profile
 #' log-likelihood over the shape.
 #' @return
-#' \code{wtpgn_fit} returns an object of class \code{"wtpgn_fit"}, a list
-#' with
+#' \code{wtpgn_fit} returns an object of class \code{"wtpgn_fit"}
+#' (described below). A fit that finds no parameters with a finite log-likelihood warns; its
+#' estimate is then no maximum (it is \code{NaN} if the fit failed
+#' outright). \code{coef} returns \code{estimate},
+#' \code{nobs} the number of angles, \code{logLik} an object of class
+#' \code{"logLik"}; \code{print} and \code{plot} return the fit invisibly.
+#' \code{summary} returns an object of class \code{"summary.wtpgn_fit"}
+#' whose print method shows the estimates with what is held or at a bound,
+#' the steepness of its sides (the log-rates), the log-likelihood with AIC
+#' and BIC, the work of the
+#' search, and a plain warning when the estimate lies on a bound of the
+#' search box, a degenerate or one-sided law, and why standard errors are
+#' not available. \code{simulate} returns a data frame of \code{nsim}
+#' columns \code{sim_1}, \code{sim_2}, \dots, each a sample of
+#' \code{nobs(fit)} angles from the fitted law (in radians, or of class
+#' \code{"circular"} in the sample's frame; recorded on the sample's grid
+#' when the fit grouped them on it), with the generator's state in
+#' attribute \code{"seed"}.
+#'
+#' An object of class \code{"wtpgn_fit"} is a list with
 #' \item{estimate}{the estimate, \code{c(mu, sigma, p, beta)}, with
 #'   \code{mu} in \eqn{[0, 2\pi)}{[0, 2 pi)} radians, or in the frame of
 #'   a sample of class \code{"circular"} (see Details).}
@@ -380,27 +380,28 @@ warn_failed <- function(loglik, call) {
 #'   \code{"circular"}, or \code{NULL}.}
 #' \item{data}{the angles, in radians.}
 #' \item{call}{the call.}
-#'
-#' A fit that finds no parameters with a finite log-likelihood warns; its
-#' estimate is then no maximum (it is \code{NaN} if the fit failed
-#' outright). \code{coef} returns \code{estimate},
-#' \code{nobs} the number of angles, \code{logLik} an object of class
-#' \code{"logLik"}; \code{print} and \code{plot} return the fit invisibly.
-#' \code{summary} returns an object of class \code{"summary.wtpgn_fit"}
-#' whose print method shows the estimates with what is held or at a bound,
-#' the log-rates, the log-likelihood with AIC and BIC, the work of the
-#' search, and a plain warning when the estimate lies on a bound of the
-#' search box, a degenerate or one-sided law, and why standard errors are
-#' not available. \code{simulate} returns a data frame of \code{nsim}
-#' columns \code{sim_1}, \code{sim_2}, \dots, each a sample of
-#' \code{nobs(fit)} angles from the fitted law (in radians, or of class
-#' \code{"circular"} in the sample's frame; recorded on the sample's grid
-#' when the fit grouped them on it), with the generator's state in
-#' attribute \code{"seed"}.
 #' @seealso
 #' \code{\link{wtpgn_profile}} for fits over a grid of held shapes,
 #' \code{\link{wtpgn_fit_batch}} for many samples, \code{\link{wtpgn_loglik}}
 #' for the log-likelihood itself.
+#' @section Numerical evaluation:
+#' A fit evaluates the log-density once per distinct angle. For samples of
+#' 34 distinct values or more, the terms of a side's wrap series after
+#' its first, which depend on the angle only through its distance from
+#' the location, come from a Chebyshev interpolant built once per
+#' parameter set from the exact series at 9 to 65 distances (at most half
+#' as many as there are values; sides that would need more, and narrow
+#' sides of one term, are summed exactly). Every log-density is then
+#' within \eqn{4 \times 10^{-15}}{4e-15} of the exact one relative to its
+#' size, and within \eqn{10^{-15}}{1e-15} of the true value where it is
+#' below 1 in size (measured over shapes from 0.1 to 20 and log-rates from
+#' -5 to 99, against the exact sums and, where those are themselves
+#' further off, against direct sums in extended precision); the search
+#' may therefore stop at a point a rounding away from the one the exact
+#' sums would give, but the reported
+#' log-likelihood is always the exact one at the reported estimate, and
+#' \code{\link{dwtpgn}}, \code{\link{wtpgn_loglik}} and the like are
+#' exact.
 #' @examples
 #' set.seed(1)
 #' x <- rwtpgn(100, mu = 1, sigma = 0.6, p = 0.35, beta = 1.5)
@@ -441,7 +442,7 @@ warn_failed <- function(loglik, call) {
 #' @order 1
 #' @export
 wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALSE,
-                      beta = NULL, shape_min = default_shape_min, radius = pi,
+                      beta = NULL, shape_min = 0.5, radius = pi,
                       tail_from = 64L, threads = default_threads(), na.rm = FALSE) {
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
@@ -494,8 +495,11 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
                 rate = r$rate_at_bound)
   # The spacing of the data: a law narrower than it on both sides of its
   # location is a spike on one angle (or one bin), not a description of the
-  # sample. The wider side's scale, 1 / exp(min(W, I)), is the law's width;
-  # sigma is not, as a one-sided law has a tiny sigma and a wide side.
+  # sample, whatever its shape: at the lower bound of the shape a spike that
+  # the bound lets win, at any shape a pile of equal angles that the raw
+  # likelihood rewards without bound. The wider side's scale,
+  # 1 / exp(min(W, I)), is the law's width; sigma is not, as a one-sided law
+  # has a tiny sigma and a wide side.
   spacing <- if (s$grouped) s$bin_width else smallest_gap(x)
   width <- exp(-min(r$log_rate_right, r$log_rate_left))
   structure(list(
@@ -503,7 +507,7 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
     loglik = r$loglik,
     log_rates = c(right = r$log_rate_right, left = r$log_rate_left),
     at_bound = at_bound,
-    degenerate = isTRUE(at_bound[["beta_min"]]) && isTRUE(width < spacing),
+    degenerate = isTRUE(width < spacing),
     one_sided = isTRUE(abs(r$log_rate_right - r$log_rate_left) > one_sided_gap),
     spacing = spacing,
     evaluations = r$evaluations,

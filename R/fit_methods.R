@@ -25,7 +25,7 @@ fit_notes <- function(x, digits) {
     if (isTRUE(x$at_bound[["beta_max"]])) {
       paste("shape at its upper bound", fmt(x$beta_bounds[2L]))
     },
-    if (isTRUE(x$at_bound[["rate"]]) && !isTRUE(x$one_sided)) {
+    if (isTRUE(x$at_bound[["rate"]]) && !isTRUE(x$one_sided) && !isTRUE(x$degenerate)) {
       "a log-rate at the bound of the search"
     })
   sentence <- function(parts) {
@@ -33,20 +33,70 @@ fit_notes <- function(x, digits) {
     line <- paste(parts, collapse = "; ")
     paste0(toupper(substring(line, 1L, 1L)), substring(line, 2L), ".")
   }
-  c(grouping, sentence(c(held, bounds)),
-    if (isTRUE(x$degenerate)) {
-      paste0("Degenerate: the shape is at its lower bound ", fmt(x$beta_bounds[1L]),
-             " and the law is narrower (a scale of ",
-             fmt(exp(-min(x$log_rates))), " on its wider side) than the spacing of the ",
-             if (is.null(x$bin_width)) "angles" else "bins", " (", fmt(x$spacing),
-             "), a spike on one ", if (is.null(x$bin_width)) "angle" else "bin",
-             " rather than a law of the data; raise shape_min or group the angles ",
-             "with bin_width.")
-    },
+  failed <- if (fit_failed(x)) {
+    paste("Failed: the search found no parameters with a finite log-likelihood, so",
+          "there is no fitted law; the numbers above are not estimates.")
+  }
+  c(grouping, failed, sentence(c(held, bounds)),
+    if (isTRUE(x$degenerate)) degenerate_note(x, fmt),
     if (isTRUE(x$one_sided)) {
       paste0("One-sided: the density jumps at mu (the log-rates differ by ",
              fmt(abs(x$log_rates[["right"]] - x$log_rates[["left"]])), ").")
     })
+}
+
+# Whether a fit found no law: its record is NaN, or its log-likelihood
+# not finite.
+fit_failed <- function(fit) {
+  !all(is.finite(c(fit$radians, fit$log_rates, fit$loglik)))
+}
+
+# The most frequent value of the angles and how many angles hold it.
+largest_tie <- function(x) {
+  u <- x %% two_pi
+  values <- unique(u)
+  counts <- tabulate(match(u, values), nbins = length(values))
+  top <- which.max(counts)
+  list(count = counts[[top]], value = values[[top]])
+}
+
+# Why a degenerate fit is a spike rather than a law of the data, with the
+# remedy: one angle or all angles equal (nothing to fit), a pile of equal
+# angles (which the raw likelihood rewards without bound at any shape), or
+# a spike that the lower bound of the shape let win.
+degenerate_note <- function(x, fmt) {
+  grouped <- !is.null(x$bin_width)
+  scale <- fmt(exp(-min(x$log_rates)))
+  spacing <- paste0("the spacing of the ", if (grouped) "bins" else "angles", " (",
+                    fmt(x$spacing), ")")
+  if (!grouped) {
+    tie <- largest_tie(x$data)
+    if (tie$count == x$n) {
+      return(paste0("Degenerate: ", if (x$n == 1L) "a single angle has" else
+                      paste("all", x$n, "angles are equal and have"),
+                    " no spread to fit; the law is a spike on ",
+                    if (x$n == 1L) "it" else "their value", " (a scale of ", scale, ")."))
+    }
+    # A pile of equal angles wins at any shape; a pair of ties at the
+    # bound of the shape is the bound's doing, told of below.
+    if (tie$count > 1L && (!isTRUE(x$at_bound[["beta_min"]]) || 2L * tie$count >= x$n)) {
+      value <- user_angle(tie$value, x$frame) %% (two_pi / frame_scale(x$frame))
+      return(paste0("Degenerate: ", tie$count, " of the ", x$n, " angles are equal (at ",
+                    fmt(value), ") and the law is a spike on them (a scale of ", scale,
+                    " on its wider side, below ", spacing, ") rather than a law of the ",
+                    "data; ties like these are recorded values or copies: group the ",
+                    "angles with bin_width, or drop the copies."))
+    }
+  }
+  at_min <- isTRUE(x$at_bound[["beta_min"]])
+  paste0("Degenerate: ", if (at_min) paste0("the shape is at its lower bound ",
+                                            fmt(x$beta_bounds[1L]), " and "),
+         "the law is narrower (a scale of ", scale, " on its wider side) than ", spacing,
+         ", a spike on one ", if (grouped) "bin" else "angle",
+         " rather than a law of the data; ",
+         if (at_min) "raise shape_min or group the angles with bin_width." else
+           if (grouped) "the angles fill too few bins to show a spread." else
+             "group the angles with bin_width.")
 }
 
 #' @param digits the number of significant digits to print.
@@ -93,14 +143,21 @@ summary.wtpgn_fit <- function(object, ...) {
   held <- c(mu = FALSE, sigma = FALSE, p = object$symmetric,
             beta = !is.null(object$beta_fixed))
   se <- stats::setNames(rep(NA_real_, 4L), names(est))
-  v <- suppressWarnings(vcov(object))
-  se[rownames(v)] <- sqrt(diag(v))
+  # A failed fit has no law, so no covariance either: its summary says so,
+  # as its print does, instead of stopping.
+  se_missing <- if (fit_failed(object)) {
+    "the fit failed, so there is no estimate to have them"
+  } else {
+    v <- suppressWarnings(vcov(object))
+    se[rownames(v)] <- sqrt(diag(v))
+    attr(v, "reason")
+  }
   structure(list(
     call = object$call,
     coefficients = data.frame(estimate = est, se = se, held = held,
                               row.names = names(est)),
-    se_missing = attr(v, "reason"),
-    caveats = se_caveats(object),
+    se_missing = se_missing,
+    caveats = if (!fit_failed(object)) se_caveats(object),
     notes = fit_notes(object, max(3L, getOption("digits") - 3L)),
     frame = object$frame,
     log_rates = user_log_rates(object),
@@ -149,10 +206,12 @@ print.summary.wtpgn_fit <- function(x, digits = max(3L, getOption("digits") - 3L
   if (isTRUE(x$at_bound[["beta_min"]])) out["beta", "note"] <- "at the lower bound of the search"
   if (isTRUE(x$at_bound[["beta_max"]])) out["beta", "note"] <- "at the upper bound of the search"
   print(out, right = FALSE)
-  cat("\nlog-rates log(p / sigma) of the side of increasing angle ",
-      format(x$log_rates[["right"]], digits = digits), ", log((1 - p) / sigma) of the other ",
-      format(x$log_rates[["left"]], digits = digits), "\n(the search lets them reach ",
-      format(x$rate_bound, digits = digits), " in size)\n", sep = "")
+  # How steeply each side falls off, which a one-sided law's p and sigma no
+  # longer show; the search's limit tells how near a side is to a jump.
+  cat("\nsteepness of the sides, log(p / sigma) above mu ",
+      format(x$log_rates[["right"]], digits = digits), " and log((1 - p) / sigma) below ",
+      format(x$log_rates[["left"]], digits = digits), " (at most ",
+      format(x$rate_bound, digits = digits), " in the search)\n", sep = "")
   cat("log-likelihood: ", format(as.numeric(x$loglik), digits = digits), " on ",
       attr(x$loglik, "df"), " free parameters; AIC ", format(x$aic, digits = digits),
       ", BIC ", format(x$bic, digits = digits), "\n", sep = "")

@@ -158,9 +158,9 @@ vcov.wtpgn_fit <- function(object, nodes = 2000L, ...) {
 # Why a fit has no standard errors at all, in words; NULL when it has them.
 se_unavailable <- function(fit) {
   if (isTRUE(fit$degenerate)) {
-    return(paste("the fit is degenerate, a spike on one angle at the lower bound of the",
-                 "shape, with no likelihood theory behind it; refit with a larger",
-                 "shape_min or with the angles grouped"))
+    return(paste("the fit is degenerate, a spike on one",
+                 if (is.null(fit$bin_width)) "angle" else "bin",
+                 "with no likelihood theory behind it (see the note above)"))
   }
   if (isTRUE(fit$one_sided)) {
     return(paste("the law is one-sided (the density jumps at mu): the location of a",

@@ -89,7 +89,7 @@ shape_grid <- function(fit, n) {
 #' @keywords models
 #' @export
 wtpgn_profile <- function(x, beta = NULL, bin_width = "auto", bin_origin = NULL,
-                          symmetric = FALSE, shape_min = default_shape_min, radius = pi,
+                          symmetric = FALSE, shape_min = 0.5, radius = pi,
                           tail_from = 64L, threads = default_threads(), na.rm = FALSE,
                           n = 15L) {
   call <- sys.call()

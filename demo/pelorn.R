@@ -1,10 +1,10 @@
 # What the package is for, in one run: directions that are lopsided or
 # sharply peaked, which the von Mises and wrapped normal laws cannot
 # describe, fitted by the wrapped two-piece generalized normal law. The
-# data are the directions that 100 ants chose towards a target (Fisher's
-# data set B.7, from the circular package), recorded to the nearest 10
-# degrees; without the circular package, a sample simulated to look like
-# them. The demo prints the fit, its comparison with the classical laws by
+# data are 310 wind directions measured at Col de la Roa in the Italian
+# Alps (data set wind of the circular package, radians); without the
+# circular package, a sample simulated to look like them. The demo prints
+# the fit, its comparison with its special cases and the classical laws by
 # AIC and likelihood-ratio tests, and the profile over the shape, and
 # writes the plots as PNG files.
 #
@@ -18,31 +18,25 @@ dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
 threads <- 2L
 png_type <- if (capabilities("cairo")) "cairo" else getOption("bitmapType")
 
-# The data: angles in radians, known to the nearest 10 degrees, so that
-# each one stands for a bin of that width centred at a multiple of it.
-width <- pi / 18
 if (requireNamespace("circular", quietly = TRUE)) {
   sets <- new.env()
-  utils::data("fisherB7", package = "circular", envir = sets)
-  degrees <- as.numeric(sets$fisherB7)
-  about <- "the directions of 100 ants (data set fisherB7 of the circular package)"
+  utils::data("wind", package = "circular", envir = sets)
+  x <- as.numeric(sets$wind) %% (2 * pi)
+  about <- "310 wind directions at Col de la Roa (data set wind of the circular package)"
 } else {
   set.seed(7)
-  degrees <- 10 * round(rwtpgn(100, mu = 3.2, sigma = 0.08, p = 0.48, beta = 0.5) * 18 / pi)
-  about <- paste("100 directions simulated from a peaked law (install the circular",
-                 "package for the real data set)")
+  x <- rwtpgn(310, mu = 0.02, sigma = 0.085, p = 0.31, beta = 0.57)
+  about <- paste("310 directions simulated from a lopsided, peaked law (install the",
+                 "circular package for the real data set)")
 }
-x <- (degrees * pi / 180) %% (2 * pi)
-cat("Data:", about, "\nrecorded to the nearest 10 degrees, which the fit finds, so it fits",
-    "the counts in 10-degree bins (the grouped likelihood)\n\n")
+cat("Data:", about, "\n\n")
 
 # The wrapped two-piece generalized normal law, all four parameters free.
 fit <- wtpgn_fit(x, threads = threads)
-stopifnot(isTRUE(all.equal(fit$bin_width, width)))
 print(summary(fit))
 
 # The law against its special cases and the classical laws, all fitted to
-# the same counts (the grouped likelihood of every law), by AIC; and the
+# the same angles with the same likelihood, by AIC; and the
 # likelihood-ratio tests of the nested ones: is the peak other than
 # normal, is the asymmetry real?
 comparison <- wtpgn_compare(x, threads = threads)
@@ -53,24 +47,37 @@ options(op)
 fits <- attr(comparison, "fits")
 cat("\n")
 print(anova(fits[["wrapped normal"]], fits[["symmetric"]], fits[["wtpgn"]]))
-classic <- comparison$model %in% c("von Mises", "wrapped Cauchy", "wrapped normal")
-gain <- min(comparison$AIC[classic]) - comparison$AIC[comparison$model == "wtpgn"]
-cat(sprintf("\nWith the shape free (beta = %.2f%s) the AIC is %.1f %s that of the best classical law.\n",
-            coef(fit)[["beta"]], if (coef(fit)[["beta"]] < 1) ", a cusp" else "", abs(gain),
-            if (gain >= 0) "below" else "above"))
+
+# Where the law earns its keep: the AIC it gains over its own symmetric
+# form (the asymmetry) and over the best classical law (the peak).
+aic <- stats::setNames(comparison$AIC, comparison$model)
+classic <- intersect(c("von Mises", "wrapped Cauchy", "wrapped normal"), names(aic))
+best <- classic[which.min(aic[classic])]
+beta <- coef(fit)[["beta"]]
+cat(sprintf(paste0("\nThe law's AIC is %.1f below that of its symmetric form (the ",
+                   "asymmetry, p = %.2f) and %.1f below the best classical law (%s), ",
+                   "%.1f below von Mises; its shape %.2f is %s.\n"),
+            aic[["symmetric"]] - aic[["wtpgn"]], coef(fit)[["p"]],
+            aic[[best]] - aic[["wtpgn"]], best, aic[["von Mises"]] - aic[["wtpgn"]], beta,
+            if (beta < 1) "a cusp, sharper than a Laplace peak" else "a rounded peak"))
 
 # The profile log-likelihood over the shape: each point a fit with the
 # shape held, the others free. Small shapes cost the most, so the grid is
 # short; the fit's own maximum is kept with it.
-profile_grid <- c(0.25, 0.5, 0.8, 1.3, 2, 3)
+profile_grid <- c(0.5, 0.7, 1, 1.5, 2, 3)
 prof <- profile(fit, beta = profile_grid, threads = threads)
 cat("\nProfile log-likelihood over the shape\n\n")
 print(format(as.data.frame(prof)[c("beta", "mu", "sigma", "p", "loglik")], digits = 5),
       row.names = FALSE)
 ci <- suppressWarnings(confint(prof))
-cat(sprintf("\n95%% profile interval of the shape: %.3f to %.3f\n", ci[1, 1], ci[1, 2]))
+# An end the profile does not reach within its grid is NA: the interval
+# then reaches at least as far as the grid.
+ends <- ifelse(is.na(ci[1, ]),
+               paste(c("below", "above"), range(profile_grid)),
+               sprintf("%.3f", ci[1, ]))
+cat(sprintf("\n95%% profile interval of the shape: %s to %s\n", ends[1], ends[2]))
 
-# The plots: the histogram and the rose diagram of the counts with the
+# The plots: the histogram and the rose diagram of the angles with the
 # fitted densities of every law (the rose's radius is the square root of
 # the density, with rings labelled in density), and the profile.
 files <- c(fit = file.path(out_dir, "fit.png"), rose = file.path(out_dir, "rose.png"),
@@ -85,7 +92,7 @@ plot(comparison, type = "circle")
 invisible(dev.off())
 
 png(files[["profile"]], width = 800, height = 550, type = png_type)
-plot(prof, main = "Ants: profile log-likelihood over the shape")
+plot(prof, main = "Wind: profile log-likelihood over the shape")
 invisible(dev.off())
 
 cat("\nPlots:\n", paste0("  ", normalizePath(files), "\n"), sep = "")

@@ -19,7 +19,7 @@ wtpgn_fit(
   bin_origin = NULL,
   symmetric = FALSE,
   beta = NULL,
-  shape_min = default_shape_min,
+  shape_min = 0.5,
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),
@@ -150,8 +150,26 @@ location, so that a mode near 0 is not split across the edges; or an
 angle in the units of the fit's angles.}
 }
 \value{
-\code{wtpgn_fit} returns an object of class \code{"wtpgn_fit"}, a list
-with
+\code{wtpgn_fit} returns an object of class \code{"wtpgn_fit"}
+(described below). A fit that finds no parameters with a finite log-likelihood warns; its
+estimate is then no maximum (it is \code{NaN} if the fit failed
+outright). \code{coef} returns \code{estimate},
+\code{nobs} the number of angles, \code{logLik} an object of class
+\code{"logLik"}; \code{print} and \code{plot} return the fit invisibly.
+\code{summary} returns an object of class \code{"summary.wtpgn_fit"}
+whose print method shows the estimates with what is held or at a bound,
+the steepness of its sides (the log-rates), the log-likelihood with AIC
+and BIC, the work of the
+search, and a plain warning when the estimate lies on a bound of the
+search box, a degenerate or one-sided law, and why standard errors are
+not available. \code{simulate} returns a data frame of \code{nsim}
+columns \code{sim_1}, \code{sim_2}, \dots, each a sample of
+\code{nobs(fit)} angles from the fitted law (in radians, or of class
+\code{"circular"} in the sample's frame; recorded on the sample's grid
+when the fit grouped them on it), with the generator's state in
+attribute \code{"seed"}.
+
+An object of class \code{"wtpgn_fit"} is a list with
 \item{estimate}{the estimate, \code{c(mu, sigma, p, beta)}, with
   \code{mu} in \eqn{[0, 2\pi)}{[0, 2 pi)} radians, or in the frame of
   a sample of class \code{"circular"} (see Details).}
@@ -198,23 +216,6 @@ with
   \code{"circular"}, or \code{NULL}.}
 \item{data}{the angles, in radians.}
 \item{call}{the call.}
-
-A fit that finds no parameters with a finite log-likelihood warns; its
-estimate is then no maximum (it is \code{NaN} if the fit failed
-outright). \code{coef} returns \code{estimate},
-\code{nobs} the number of angles, \code{logLik} an object of class
-\code{"logLik"}; \code{print} and \code{plot} return the fit invisibly.
-\code{summary} returns an object of class \code{"summary.wtpgn_fit"}
-whose print method shows the estimates with what is held or at a bound,
-the log-rates, the log-likelihood with AIC and BIC, the work of the
-search, and a plain warning when the estimate lies on a bound of the
-search box, a degenerate or one-sided law, and why standard errors are
-not available. \code{simulate} returns a data frame of \code{nsim}
-columns \code{sim_1}, \code{sim_2}, \dots, each a sample of
-\code{nobs(fit)} angles from the fitted law (in radians, or of class
-\code{"circular"} in the sample's frame; recorded on the sample's grid
-when the fit grouped them on it), with the generator's state in
-attribute \code{"seed"}.
 }
 \description{
 Fits the wrapped two-piece generalized normal distribution to a sample of
@@ -245,24 +246,6 @@ held there. For shapes at most 1 the density has a cusp at
 \eqn{\mu}{mu} and the likelihood a kink at every sample angle, so
 locations exactly at sample angles are tried as well (see
 \code{radius}).
-
-A fit evaluates the log-density once per distinct angle. For samples of
-34 distinct values or more, the terms of a side's wrap series after
-its first, which depend on the angle only through its distance from
-the location, come from a Chebyshev interpolant built once per
-parameter set from the exact series at 9 to 65 distances (at most half
-as many as there are values; sides that would need more, and narrow
-sides of one term, are summed exactly). Every log-density is then
-within \eqn{4 \times 10^{-15}}{4e-15} of the exact one relative to its
-size, and within \eqn{10^{-15}}{1e-15} of the true value where it is
-below 1 in size (measured over shapes from 0.1 to 20 and log-rates from
--5 to 99, against the exact sums and, where those are themselves
-further off, against direct sums in extended precision); the search
-may therefore stop at a point a rounding away from the one the exact
-sums would give, but the reported
-log-likelihood is always the exact one at the reported estimate, and
-\code{\link{dwtpgn}}, \code{\link{wtpgn_loglik}} and the like are
-exact.
 
 The fit reports its progress through \pkg{progressr} when that package
 is installed and the user asked for it (\code{progressr::handlers()} or
@@ -351,6 +334,27 @@ grouped angles it is the grouped log-likelihood without the multinomial
 coefficient. \code{\link[=profile.wtpgn_fit]{profile}} gives the profile
 log-likelihood over the shape.
 }
+\section{Numerical evaluation}{
+
+A fit evaluates the log-density once per distinct angle. For samples of
+34 distinct values or more, the terms of a side's wrap series after
+its first, which depend on the angle only through its distance from
+the location, come from a Chebyshev interpolant built once per
+parameter set from the exact series at 9 to 65 distances (at most half
+as many as there are values; sides that would need more, and narrow
+sides of one term, are summed exactly). Every log-density is then
+within \eqn{4 \times 10^{-15}}{4e-15} of the exact one relative to its
+size, and within \eqn{10^{-15}}{1e-15} of the true value where it is
+below 1 in size (measured over shapes from 0.1 to 20 and log-rates from
+-5 to 99, against the exact sums and, where those are themselves
+further off, against direct sums in extended precision); the search
+may therefore stop at a point a rounding away from the one the exact
+sums would give, but the reported
+log-likelihood is always the exact one at the reported estimate, and
+\code{\link{dwtpgn}}, \code{\link{wtpgn_loglik}} and the like are
+exact.
+}
+
 \examples{
 set.seed(1)
 x <- rwtpgn(100, mu = 1, sigma = 0.6, p = 0.35, beta = 1.5)

@@ -176,3 +176,38 @@ test_that("the default fit of a continuous sample with a cusp is no spike", {
   # The raw likelihood searched from a shape of 0.1 finds the spike.
   expect_true(wtpgn_fit(x, shape_min = 0.1, threads = 2)$degenerate)
 })
+
+test_that("a pile of equal angles is degenerate whatever the shape, with the reason", {
+  cases <- list(
+    list(x = rep(1, 50), says = "all 50 angles are equal and have no spread to fit"),
+    list(x = c(rep(1, 47), 2, 3, 4.5), says = "47 of the 50 angles are equal \\(at 1\\)"),
+    list(x = 2, says = "a single angle has no spread to fit"))
+  for (case in cases) {
+    fit <- wtpgn_fit(case$x, threads = 2)
+    expect_true(fit$degenerate, label = deparse(case$x))
+    out <- paste(capture.output(print(fit)), collapse = " ")
+    expect_match(out, case$says)
+    expect_no_match(out, "A log-rate at the bound of the search")
+    sm <- paste(capture.output(summary(fit)), collapse = " ")
+    expect_match(sm, case$says)
+    expect_match(sm, "Standard errors not available: the fit is degenerate")
+    expect_true(glance(fit)$degenerate)
+  }
+  # The shape is free to end anywhere: the spike wins at any shape.
+  expect_false(wtpgn_fit(rep(1, 50), threads = 2)$at_bound[["beta_min"]])
+})
+
+test_that("summary of a failed fit says it failed instead of stopping", {
+  x <- c(0.3, 1, 2)
+  s <- fit_settings(0.5, FALSE, NULL, 0, pi, 64L, 1L, NULL)
+  failed <- new_fit(rep(NaN, 12), x, s, NULL, grouping_of(x, "raw", NULL, NULL), NULL,
+                    quote(wtpgn_fit(x)))
+  for (out in list(capture.output(print(failed)), capture.output(summary(failed)))) {
+    expect_match(paste(out, collapse = " "), "Failed: the search found no parameters")
+  }
+  sm <- summary(failed)
+  expect_true(all(is.na(sm$coefficients$se)))
+  expect_match(sm$se_missing, "the fit failed")
+  expect_error(vcov(failed), class = "pelorn_fit_error")
+  expect_true(all(is.na(tidy(failed)$std.error)))
+})
