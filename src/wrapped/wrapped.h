@@ -69,6 +69,13 @@ void wrap_params_init(wrap_params* wp, double mu, double W, double I,
 // quotient.
 double right_log_rate(double sigma, double p);
 double left_log_rate(double sigma, double p);
+
+// The record of the law with the public parameters (location mu, scale
+// sigma, weight p of the side of increasing angle, shape beta): the
+// log-rates of right_log_rate and left_log_rate, then wrap_params_init.
+wrap_params wrap_params_from_public(double mu, double sigma, double p,
+                                    double beta);
+
 // Back from the log-rates: sigma = 1 / (e^W + e^I), p = 1 / (e^(I - W) + 1).
 double scale_from_log_rates(double W, double I);
 double weight_from_log_rates(double W, double I);
