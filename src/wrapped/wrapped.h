@@ -115,10 +115,11 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max
 bool far_wraps_in_use(const far_wraps& fw);
 
 // The log-density with the far wraps from fw, built from wp by
-// far_wraps_init: within 2.6e-15 relative of wrapped_logpdf, and within
-// 1e-15 absolute of the true value where it is below 1 in size, where
-// wrapped_logpdf itself may be 1.4e-15 off; equal to wrapped_logpdf, bit
-// for bit, where fw holds no interpolant.
+// far_wraps_init: within 4e-15 relative of wrapped_logpdf where it is 1 or
+// more in size; below 1 in size within 1e-15 absolute of wrapped_logpdf,
+// or, where wrapped_logpdf is itself further off, of a direct sum in long
+// double (measured over shapes from 0.1 to 20 and log-rates from -5 to 99);
+// equal to wrapped_logpdf, bit for bit, where fw holds no interpolant.
 double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
                           const far_wraps& fw);
 
