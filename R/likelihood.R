@@ -1,19 +1,17 @@
 # The log-likelihood of a sample of angles under the wrapped law, from the
 # raw angles or from their counts in bins of equal width.
 
-# Bins never exceed this many: the native routine answers NaN beyond it.
-max_bins <- 1e6
-
 # A single bin width in radians that the native routine accepts: at most
 # half the circle, and wide enough that round(2 pi / w) bins stay within
-# max_bins. The count is formed as the routine forms it, so that the two
+# max_bins(). The count is formed as the routine forms it, so that the two
 # agree at the edges.
 as_bin_width <- function(value, call) {
+  most <- max_bins()
   ok <- is.numeric(value) && length(value) == 1L && is.finite(value) &&
-    value > 0 && value <= pi && trunc(2 * pi / value + 0.5) <= max_bins
+    value > 0 && value <= pi && trunc(2 * pi / value + 0.5) <= most
   if (!ok) {
     fail(call, "'bin_width' must be a single number of radians from about ",
-         signif(2 * pi / max_bins, 5), " (a million bins around the circle) up to ",
+         signif(2 * pi / most, 5), " (a million bins around the circle) up to ",
          "pi (2 bins).")
   }
   as.double(value)
