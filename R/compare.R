@@ -34,9 +34,7 @@ bin_probabilities <- function(density, lo, w, ...) {
 
 # The counts of the fit's bins, binned as the fits bin them.
 bin_table <- function(x, w, origin) {
-  m <- trunc(two_pi / w + 0.5)
-  k <- floor(((x %% two_pi) - origin) / w + 0.5) %% m
-  counts <- tabulate(k + 1, nbins = m)
+  counts <- as.integer(bin_counts(x, w, origin))
   used <- which(counts > 0)
   list(counts = counts[used], lo = origin + (used - 1) * w - w / 2, w = w)
 }

@@ -9,9 +9,6 @@ record_fields <- c("mu", "sigma", "p", "beta", "loglik", "evaluations", "beta_at
                    "log_rate_left")
 record_length <- length(record_fields)
 
-# The largest shape that a fit searches, for raw and for grouped angles.
-shape_max <- function(grouped) if (grouped) 50 else 20
-
 # The angles of one sample in radians: finite, at least one of them.
 # Missing angles (NA or NaN) are dropped when na.rm is TRUE; infinite ones
 # have no position on the circle and are always refused.
@@ -480,11 +477,6 @@ fit_sample <- function(x, s, beta, g, frame, call) {
 # (a spike on one angle); the simulation study in the vignette measured it.
 default_shape_min <- 0.5
 
-# Log-rates further apart than this make a one-sided law: the side of the
-# larger rate holds less than about 1e-12 of the mass, and the density
-# jumps at the location.
-one_sided_gap <- log(1e12)
-
 # A fit object from a native record, the sample, the checked settings s,
 # the held shape, the grouping from grouping_of and the frame of the
 # angles as given.
@@ -508,7 +500,7 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
     log_rates = c(right = r$log_rate_right, left = r$log_rate_left),
     at_bound = at_bound,
     degenerate = isTRUE(width < spacing),
-    one_sided = isTRUE(abs(r$log_rate_right - r$log_rate_left) > one_sided_gap),
+    one_sided = isTRUE(abs(r$log_rate_right - r$log_rate_left) > one_sided_gap()),
     spacing = spacing,
     evaluations = r$evaluations,
     n_starts = r$n_starts,
@@ -539,12 +531,4 @@ smallest_gap <- function(x) {
   u <- sort(unique(x %% two_pi))
   if (length(u) < 2L) return(two_pi)
   min(diff(c(u, u[1L] + two_pi)))
-}
-
-# The bound on |W| and |I| of the search: steep enough for a spike at the
-# smallest shape in play, at least 30; 60 for grouped angles.
-rate_bound <- function(s, beta = NULL) {
-  if (s$grouped) return(60)
-  m <- if (!is.null(beta)) min(beta, s$shape_min) else s$shape_min
-  max(3 * (1 - log(m)) / m, 30)
 }

@@ -1,19 +1,17 @@
 # The log-likelihood of a sample of angles under the wrapped law, from the
 # raw angles or from their counts in bins of equal width.
 
-# Bins never exceed this many: the native routine answers NaN beyond it.
-max_bins <- 1e6
-
 # A single bin width in radians that the native routine accepts: at most
 # half the circle, and wide enough that round(2 pi / w) bins stay within
-# max_bins. The count is formed as the routine forms it, so that the two
+# max_bins(). The count is formed as the routine forms it, so that the two
 # agree at the edges.
 as_bin_width <- function(value, call) {
+  most <- max_bins()
   ok <- is.numeric(value) && length(value) == 1L && is.finite(value) &&
-    value > 0 && value <= pi && trunc(2 * pi / value + 0.5) <= max_bins
+    value > 0 && value <= pi && trunc(2 * pi / value + 0.5) <= most
   if (!ok) {
     fail(call, "'bin_width' must be a single number of radians from about ",
-         signif(2 * pi / max_bins, 5), " (a million bins around the circle) up to ",
+         signif(2 * pi / most, 5), " (a million bins around the circle) up to ",
          "pi (2 bins).")
   }
   as.double(value)
@@ -80,10 +78,11 @@ single_parameters <- function(mu, sigma, p, beta, call) {
 #' \code{bin_origin} \eqn{+ k w}, that is from
 #' \code{bin_origin} \eqn{+ k w - w/2} to
 #' \code{bin_origin} \eqn{+ k w + w/2}. An angle \eqn{x} counts in the bin
-#' whose index is \code{floor((x - bin_origin) / w + 0.5)} taken modulo
-#' \eqn{m}, so angles need not lie in \eqn{[0, 2\pi)}{[0, 2 pi)}: one that
-#' is a whole number of turns away from another counts in the same bin
-#' when \eqn{m w = 2\pi}{m w = 2 pi}. When \eqn{2\pi / w}{2 pi / w} is not
+#' whose index is \code{floor((x \%\% (2 * pi) - bin_origin) / w + 0.5)}
+#' taken modulo \eqn{m}: the angle is reduced to \eqn{[0, 2\pi)}{[0, 2 pi)}
+#' first, so angles a whole number of turns apart count in the same bin
+#' whatever \eqn{w}{w}. The plots and \code{\link{wtpgn_compare}} bin angles
+#' by the same rule, in the same native routine. When \eqn{2\pi / w}{2 pi / w} is not
 #' a whole number the bins do not tile the circle exactly; binning and bin
 #' probabilities follow the rule above all the same. Angles that are
 #' \code{NA}, \code{NaN}, infinite or beyond \code{1e15} radians are counted in
@@ -116,7 +115,7 @@ single_parameters <- function(mu, sigma, p, beta, call) {
 #' wtpgn_loglik(x, 1, 0.6, 0.35, 1.4, bin_width = w)
 #'
 #' ## by hand: counts times the log of each bin's probability
-#' k <- floor(x / w + 0.5) %% 36
+#' k <- floor((x %% (2 * pi)) / w + 0.5) %% 36
 #' counts <- tabulate(k + 1, nbins = 36)
 #' lo <- (0:35) * w - w / 2
 #' prob <- pwtpgn(lo + w, 1, 0.6, 0.35, 1.4, from = lo)

@@ -7,30 +7,29 @@
 # the angles are counted as the grouped likelihood counts them, and each
 # bin's height is its share of the angles divided by its width, a density.
 plot_bins <- function(fit, breaks, call, start = 0) {
-  if (!is_whole_number(breaks, 1, max_bins)) {
-    fail(call, "'breaks' must be a single whole number of bins from 1 to ", max_bins, ".")
+  most <- max_bins()
+  if (!is_whole_number(breaks, 1, most)) {
+    fail(call, "'breaks' must be a single whole number of bins from 1 to ", most, ".")
   }
   if (is.null(fit$bin_width)) {
-    m <- as.integer(breaks)
-    w <- two_pi / m
+    w <- two_pi / as.integer(breaks)
     origin <- start + w / 2
   } else {
     w <- fit$bin_width
     origin <- fit$bin_origin
-    m <- trunc(two_pi / w + 0.5)
     if (bins_on_grid(fit)) {
       # The cells of a fine recording grid (360 of whole degrees) make a
       # histogram of spikes: whole groups of k cells, with k the divisor of
       # the cell count nearest to that of `breaks` bins, are shown instead.
+      m <- trunc(two_pi / w + 0.5)
       divisors <- which(m %% seq_len(m) == 0L)
       k <- divisors[which.min(abs(divisors - m / breaks))]
       origin <- origin + (k - 1) * w / 2
       w <- k * w
-      m <- m %/% k
     }
   }
-  k <- floor((fit$data - origin) / w + 0.5) %% m
-  counts <- tabulate(k + 1, nbins = m)
+  counts <- bin_counts(fit$data, w, origin)
+  m <- length(counts)
   start <- origin - w / 2
   list(left = start + (seq_len(m) - 1) * w, width = w,
        height = counts / (length(fit$data) * w), start = start)

@@ -20,6 +20,7 @@
 
 #include "fitting/fitting.h"
 #include "likelihood/likelihood.h"
+#include "likelihood/limits.h"
 #include "wrapped/wrapped.h"
 #include "law_angles.h"
 
@@ -53,8 +54,8 @@ void build(sample_context* s, const std::vector<double>& x, double shape_min) {
   }
   c.tail_from = 64;
   c.shape_min = shape_min;
-  c.shape_max = 20;
-  c.rate_bound = std::fmax(3 * (1 - std::log(shape_min)) / shape_min, 30);
+  c.shape_max = pelorn::shape_max_raw;
+  c.rate_bound = pelorn::rate_bound_for(0, shape_min, 0);
   c.far_wraps = 1;
 }
 

@@ -67,10 +67,11 @@ number to \eqn{2\pi / w}{2 pi / w} with halves rounded up. Bin
 \code{bin_origin} \eqn{+ k w}, that is from
 \code{bin_origin} \eqn{+ k w - w/2} to
 \code{bin_origin} \eqn{+ k w + w/2}. An angle \eqn{x} counts in the bin
-whose index is \code{floor((x - bin_origin) / w + 0.5)} taken modulo
-\eqn{m}, so angles need not lie in \eqn{[0, 2\pi)}{[0, 2 pi)}: one that
-is a whole number of turns away from another counts in the same bin
-when \eqn{m w = 2\pi}{m w = 2 pi}. When \eqn{2\pi / w}{2 pi / w} is not
+whose index is \code{floor((x \%\% (2 * pi) - bin_origin) / w + 0.5)}
+taken modulo \eqn{m}: the angle is reduced to \eqn{[0, 2\pi)}{[0, 2 pi)}
+first, so angles a whole number of turns apart count in the same bin
+whatever \eqn{w}{w}. The plots and \code{\link{wtpgn_compare}} bin angles
+by the same rule, in the same native routine. When \eqn{2\pi / w}{2 pi / w} is not
 a whole number the bins do not tile the circle exactly; binning and bin
 probabilities follow the rule above all the same. Angles that are
 \code{NA}, \code{NaN}, infinite or beyond \code{1e15} radians are counted in
@@ -100,7 +101,7 @@ w <- 2 * pi / 36
 wtpgn_loglik(x, 1, 0.6, 0.35, 1.4, bin_width = w)
 
 ## by hand: counts times the log of each bin's probability
-k <- floor(x / w + 0.5) \%\% 36
+k <- floor((x \%\% (2 * pi)) / w + 0.5) \%\% 36
 counts <- tabulate(k + 1, nbins = 36)
 lo <- (0:35) * w - w / 2
 prob <- pwtpgn(lo + w, 1, 0.6, 0.35, 1.4, from = lo)

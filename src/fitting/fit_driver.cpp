@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "fitting/fitting.h"
+#include "likelihood/limits.h"
 #include "wrapped/wrapped.h"
 
 namespace pelorn {
@@ -27,23 +28,6 @@ constexpr int evaluation_shortcuts = 1;
 
 constexpr double pi = 3.141592653589793;
 constexpr double lowest_finite = -1.7976931348623157e308;
-// Log-rates this far apart put all but 1e-12 of the law on one side.
-constexpr double log_rates_apart = 27.631021115928547;
-// Bins beyond this many would cost more memory than any real grouping
-// needs.
-constexpr double max_bins = 1000000;
-
-// Largest admissible |W| and |I|. Small shapes need steep rates: for a
-// shape m a rate e^L with L about 3 (1 - ln m) / m still leaves a visible
-// spike, so the bound grows as the smallest allowed shape shrinks.
-double rate_bound_for(int grouped, double shape_min, double shape_fixed) {
-  if (grouped) return 60;
-  const double m =
-      shape_fixed > 0 && shape_fixed < shape_min ? shape_fixed : shape_min;
-  const double r = 3 * (1 - std::log(m)) / m;
-  // Written so that a NaN (a negative m) falls back to the floor.
-  return r > 30 ? r : 30;
-}
 
 void copy_estimate(fit_result* to, const fit_result& from) {
   to->mu = from.mu;
@@ -253,8 +237,7 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   ctx.fixed_shape = shape_fixed > 0 ? 1 : 0;
   ctx.shape_value = shape_fixed;
   ctx.shape_min = shape_min;
-  // Grouping blurs a spike into its bin, so flat tops need more room.
-  ctx.shape_max = grouped ? 50 : 20;
+  ctx.shape_max = shape_max_for(grouped);
   ctx.rate_bound = rate_bound_for(grouped, shape_min, shape_fixed);
   ctx.nested = nested;
   ctx.far_wraps = evaluation_shortcuts;
@@ -281,13 +264,12 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
 
   double* counts = nullptr;
   if (grouped) {
-    const double bins = std::floor(two_pi / bin_width + 0.5);
-    if (!(bins >= 1 && bins <= max_bins)) {
+    const int m = bins_around(bin_width);
+    if (m == 0) {
       std::free(angles);
       fit_result_fail(result);
       return;
     }
-    const int m = static_cast<int>(bins);
     counts = static_cast<double*>(
         std::malloc(static_cast<std::size_t>(m) * sizeof(double)));
     if (!counts) {

@@ -30,16 +30,6 @@ int free_parameters(int hold_weight, int index[4]) {
   return d;
 }
 
-// The parameter record of the vector (mu, sigma, p, beta).
-pelorn::wrap_params law_at(const double theta[4]) {
-  pelorn::wrap_params wp;
-  pelorn::wrap_params_init(&wp, theta[0],
-                           pelorn::right_log_rate(theta[1], theta[2]),
-                           pelorn::left_log_rate(theta[1], theta[2]),
-                           theta[3]);
-  return wp;
-}
-
 }  // namespace
 
 namespace pelorn {
@@ -116,7 +106,8 @@ extern "C" void drel_info(const double* theta, const int* hold_weight,
 
   // The density at the parameters and at both ends of every difference:
   // the records do not depend on the angle, so each is filled once.
-  const pelorn::wrap_params at_theta = law_at(theta);
+  const pelorn::wrap_params at_theta =
+      pelorn::wrap_params_from_public(mu, sigma, p, beta);
   pelorn::wrap_params plus[4], minus[4];
   for (int a = 0; a < d; ++a) {
     const int i = index[a];
@@ -124,8 +115,8 @@ extern "C" void drel_info(const double* theta, const int* hold_weight,
     double down[4] = {mu, sigma, p, beta};
     up[i] = up[i] + step[i];
     down[i] = down[i] - step[i];
-    plus[a] = law_at(up);
-    minus[a] = law_at(down);
+    plus[a] = pelorn::wrap_params_from_public(up[0], up[1], up[2], up[3]);
+    minus[a] = pelorn::wrap_params_from_public(down[0], down[1], down[2], down[3]);
   }
 
   // An even node count, so that the nodes pair up about mu and none lands

@@ -1,9 +1,10 @@
-// Entry point called by R when it loads the library: registers the .C
-// routines and turns dynamic symbol lookup off, so that only registered
-// names can be called.
+// Entry point called by R when it loads the library: registers the .C and
+// .Call routines and turns dynamic symbol lookup off, so that only
+// registered names can be called.
 #include <R_ext/Rdynload.h>
 
 #include "fitting/fitting.h"
+#include "frame/call_routines.h"
 #include "linear/linear.h"
 #include "likelihood/likelihood.h"
 #include "wrapped/wrapped.h"
@@ -27,9 +28,15 @@ const R_CMethodDef c_routines[] = {
     {"drel_info", (DL_FUNC)&drel_info, 8, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
+const R_CallMethodDef call_routines[] = {
+    {"drel_limits", (DL_FUNC)&drel_limits, 0},
+    {"drel_rate_bound", (DL_FUNC)&drel_rate_bound, 3},
+    {"drel_bin_counts", (DL_FUNC)&drel_bin_counts, 3},
+    {nullptr, nullptr, 0}};
+
 }  // namespace
 
 extern "C" void R_init_pelorn(DllInfo* dll) {
-  R_registerRoutines(dll, c_routines, nullptr, nullptr, nullptr);
+  R_registerRoutines(dll, c_routines, call_routines, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
 }

@@ -12,9 +12,6 @@
 namespace {
 
 constexpr double pi = 3.141592653589793;
-// Bins beyond this many would cost more memory than any real grouping
-// needs; it rejects widths below about 6.3e-6.
-constexpr double max_bins = 1000000;
 
 }  // namespace
 
@@ -38,13 +35,13 @@ extern "C" void drel_grouped_ll(const double* x, const int* n,
     *result = nan;
     return;
   }
-  // The nearest whole number of bins to a full turn, halves upward.
-  const double bins = std::trunc(pelorn::two_pi / w + 0.5);
-  if (!(bins >= 1 && bins <= max_bins)) {
+  // The nearest whole number of bins to a full turn, halves upward, at
+  // most max_bins of them.
+  const int m = pelorn::bins_around(w);
+  if (m == 0) {
     *result = nan;
     return;
   }
-  const int m = static_cast<int>(bins);
   double* counts =
       static_cast<double*>(std::malloc(static_cast<std::size_t>(m) * sizeof(double)));
   if (!counts) {

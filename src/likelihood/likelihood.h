@@ -60,6 +60,11 @@ void unpack_search_vector(const fit_context& ctx, const double* x, double* mu,
 // x reduced to [0, 2 pi); NaN for an infinite or NaN x.
 double reduce_angle(double x);
 
+// The number of bins of width w around the circle: the nearest whole number
+// to 2 pi / w, halves upward; 0 where that is not from 1 to max_bins
+// (likelihood/limits.h), as for a NaN, infinite or negative width.
+int bins_around(double w);
+
 // Counts of angles per bin of width w, bin k centred at origin + k w, the
 // bin index taken modulo n_bins; NaN and infinite angles are not counted.
 // Each angle is reduced to [0, 2 pi) first, as a fit reduces its sample:

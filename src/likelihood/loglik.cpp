@@ -14,6 +14,7 @@
 #endif
 
 #include "likelihood/likelihood.h"
+#include "likelihood/limits.h"
 #include "wrapped/wrapped.h"
 
 namespace pelorn {
@@ -210,6 +211,12 @@ double reduce_angle(double x) {
   // belongs to the start of the turn.
   if (m >= two_pi) m -= two_pi;
   return m;
+}
+
+int bins_around(double w) {
+  const double bins = std::trunc(two_pi / w + 0.5);
+  // The test also fails for a NaN count.
+  return bins >= 1 && bins <= max_bins ? static_cast<int>(bins) : 0;
 }
 
 void bin_angles(const double* x, int n, double w, double origin, int n_bins,

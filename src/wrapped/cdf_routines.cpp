@@ -19,13 +19,12 @@ struct cdf_law {
   int tail_from;
 };
 
-cdf_law law_from_public(double mu, double sigma, double beta, double p,
-                        int tail_from) {
-  const double W = pelorn::right_log_rate(sigma, p);
-  const double I = pelorn::left_log_rate(sigma, p);
+cdf_law cdf_law_from_public(double mu, double sigma, double beta, double p,
+                            int tail_from) {
   cdf_law law;
-  pelorn::wrap_params_init(&law.wp, mu, W, I, beta);
-  law.masses = pelorn::wrap_side_masses(W, I);
+  law.wp = pelorn::wrap_params_from_public(mu, sigma, p, beta);
+  law.masses =
+      pelorn::wrap_side_masses(law.wp.right.log_rate, law.wp.left.log_rate);
   law.tail_from = tail_from;
   return law;
 }
@@ -70,7 +69,7 @@ double quantile_search(double u, pelorn::arc_origin* zero, search_path* path) {
 extern "C" void drel_wcdf(const double* x, const int* n, const double* mu,
                           const double* sigma, const double* beta,
                           const double* p, const int* tail_from, double* out) {
-  const cdf_law law = law_from_public(*mu, *sigma, *beta, *p, *tail_from);
+  const cdf_law law = cdf_law_from_public(*mu, *sigma, *beta, *p, *tail_from);
   pelorn::arc_origin zero;
   pelorn::arc_origin_init(&zero, 0, law.wp, law.masses, law.tail_from);
   for (int i = 0; i < *n; ++i) {
@@ -94,7 +93,7 @@ extern "C" void drel_wquant(const double* u, const int* n, const double* mu,
                             const double* sigma, const double* beta,
                             const double* p, const int* tail_from,
                             double* out) {
-  const cdf_law law = law_from_public(*mu, *sigma, *beta, *p, *tail_from);
+  const cdf_law law = cdf_law_from_public(*mu, *sigma, *beta, *p, *tail_from);
   pelorn::arc_origin zero;
   pelorn::arc_origin_init(&zero, 0, law.wp, law.masses, law.tail_from);
   const double F0 = pelorn::wrapped_cdf(smallest_angle, &zero);

@@ -124,8 +124,10 @@ int fit_side(const wrap_side& side, int tail_from, int max_nodes, int in_tasks,
     // The share between nodes may exceed its largest at them: allow e.
     const double share = std::fmin(1.0, std::exp(log_share + 1));
     // Values are rounded in proportion to their size, and so is the
-    // interpolant through them; where that rounding, times the share,
-    // passes e^3 ulps, interpolant and series would differ by more than a
+    // interpolant through them: an ulp of the largest rest at the nodes,
+    // times the share, reaches the log-sum. Where the largest rest times
+    // the share exceeds far_rest_largest, 3, that is more than 3 ulps of a
+    // log-sum of size 1: interpolant and series would differ by more than a
     // few ulps of the log-density, so such a side stays exact.
     if (scale * share > far_rest_largest) return 0;
     // a_k = (2 / N) sum'' f_j cos(pi j k / N), the end terms halved.

@@ -40,6 +40,14 @@ double right_log_rate(double sigma, double p) { return log_rate(p, sigma); }
 
 double left_log_rate(double sigma, double p) { return log_rate(1 - p, sigma); }
 
+wrap_params wrap_params_from_public(double mu, double sigma, double p,
+                                    double beta) {
+  wrap_params wp;
+  wrap_params_init(&wp, mu, right_log_rate(sigma, p), left_log_rate(sigma, p),
+                   beta);
+  return wp;
+}
+
 double scale_from_log_rates(double W, double I) {
   return 1 / (std::exp(W) + std::exp(I));
 }

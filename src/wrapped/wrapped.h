@@ -69,6 +69,13 @@ void wrap_params_init(wrap_params* wp, double mu, double W, double I,
 // quotient.
 double right_log_rate(double sigma, double p);
 double left_log_rate(double sigma, double p);
+
+// The record of the law with the public parameters (location mu, scale
+// sigma, weight p of the side of increasing angle, shape beta): the
+// log-rates of right_log_rate and left_log_rate, then wrap_params_init.
+wrap_params wrap_params_from_public(double mu, double sigma, double p,
+                                    double beta);
+
 // Back from the log-rates: sigma = 1 / (e^W + e^I), p = 1 / (e^(I - W) + 1).
 double scale_from_log_rates(double W, double I);
 double weight_from_log_rates(double W, double I);
@@ -108,10 +115,11 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max
 bool far_wraps_in_use(const far_wraps& fw);
 
 // The log-density with the far wraps from fw, built from wp by
-// far_wraps_init: within 2.6e-15 relative of wrapped_logpdf, and within
-// 1e-15 absolute of the true value where it is below 1 in size, where
-// wrapped_logpdf itself may be 1.4e-15 off; equal to wrapped_logpdf, bit
-// for bit, where fw holds no interpolant.
+// far_wraps_init: within 4e-15 relative of wrapped_logpdf where it is 1 or
+// more in size; below 1 in size within 1e-15 absolute of wrapped_logpdf,
+// or, where wrapped_logpdf is itself further off, of a direct sum in long
+// double (measured over shapes from 0.1 to 20 and log-rates from -5 to 99);
+// equal to wrapped_logpdf, bit for bit, where fw holds no interpolant.
 double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
                           const far_wraps& fw);
 

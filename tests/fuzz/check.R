@@ -1015,6 +1015,96 @@ raw_records <- function(values) {
   unique(out)
 }
 
+# ---- the registered .Call routines -------------------------------------------------
+
+single_double <- function(v) is.double(v) && length(v) == 1L
+
+# A double argument as the routine reads it: the numbers, whatever class or
+# attributes it carries.
+plain_double <- function(v) if (is.double(v)) as.vector(unclass(v)) else v
+
+# The documented bound on the log-rates of a raw fit: max(3 (1 - log m) / m,
+# 30) with m the smaller of shape_min and a held shape, the floor where
+# that is NaN.
+documented_rate_bound <- function(shape_min, fixed) {
+  m <- if (isTRUE(fixed > 0 && fixed < shape_min)) fixed else shape_min
+  r <- suppressWarnings(3 * (1 - log(m)) / m)
+  if (is.na(r) || r <= 30) 30 else r
+}
+
+call_checks <- list(
+  drel_limits = function(rec, value, args) {
+    names <- c("shape_max_raw", "shape_max_grouped", "rate_bound_floor", "rate_bound_grouped",
+               "max_bins", "one_sided_gap")
+    if (!is.double(value) || !identical(names(value), names) ||
+        !all(is.finite(value) & value > 0)) {
+      return(problem("limits not six positive named numbers", fmt(value)))
+    }
+    character()
+  },
+  drel_rate_bound = function(rec, value, args) {
+    if (!single_double(value)) return(problem("rate bound not a single number", fmt(value)))
+    g <- args[[2L]]
+    shape_min <- plain_double(args[[3L]])
+    fixed <- plain_double(args[[4L]])
+    usable <- (is.integer(g) || is.logical(g)) && length(g) == 1L && !is.na(g) &&
+      g %in% c(0L, 1L) && single_double(shape_min) && single_double(fixed)
+    if (!usable) {
+      if (!is.nan(value)) return(problem("rate bound for unusable settings", fmt(value)))
+      return(character())
+    }
+    expected <- if (g == 1L) 60 else documented_rate_bound(shape_min, fixed)
+    if (!isTRUE(value == expected || abs(value - expected) <= 1e-14 * expected)) {
+      return(problem("rate bound not the documented one", fmt(c(value, expected))))
+    }
+    character()
+  },
+  drel_bin_counts = function(rec, value, args) {
+    if (!is.double(value)) return(problem("bin counts not numbers", class(value)[1L]))
+    x <- plain_double(args[[2L]])
+    w <- plain_double(args[[3L]])
+    origin <- plain_double(args[[4L]])
+    bins <- if (single_double(w)) trunc(two_pi / w + 0.5) else NA
+    usable <- is.double(x) && single_double(origin) && is.finite(origin) &&
+      isTRUE(bins >= 1 && bins <= 1e6)
+    if (!usable) {
+      if (length(value)) return(problem("bin counts for unusable arguments", length(value)))
+      return(character())
+    }
+    if (length(value) != bins) {
+      return(problem("wrong number of bins", length(value), " for ", bins))
+    }
+    if (!all(value >= 0 & value == trunc(value))) {
+      return(problem("bin count not a whole number", fmt(value[value != trunc(value)])))
+    }
+    # Every finite angle falls in a bin, unless its distance from the origin
+    # in widths overflows.
+    if (abs(origin) <= 1e15 && all(abs(x[is.finite(x)]) <= 1e15) &&
+        sum(value) != sum(is.finite(x))) {
+      return(problem("finite angles not counted", sum(value), " of ", sum(is.finite(x))))
+    }
+    # The grouped log-likelihood is counts times log P of the same bins.
+    if (w <= pi && abs(origin) <= 1e3 && length(x) <= 1000L && all(abs(x) <= 1e15, na.rm = TRUE)) {
+      ll <- .C(pelorn:::C_drel_grouped_ll, x, length(x), w, origin, 0, 1, 2, 0.5, 64L,
+               out = double(1), NAOK = TRUE)$out
+      used <- which(value > 0)
+      lo <- origin + (used - 1) * w - w / 2
+      ref <- sum(value[used] * log(pwtpgn(lo + w, 0, 1, 0.5, 2, from = lo)))
+      if (!isTRUE(abs(ll - ref) <= 1e-10 * max(1, abs(ref)))) {
+        return(problem("bin counts not those of the grouped log-likelihood", fmt(c(ll, ref))))
+      }
+    }
+    character()
+  }
+)
+
+check_call <- function(rec, outcome, args) {
+  if (!is.null(outcome$error)) {
+    return(problem("routine call failed", conditionMessage(outcome$error)))
+  }
+  call_checks[[rec$target]](rec, outcome$value, args)
+}
+
 # ---- dispatch --------------------------------------------------------------------
 
 r_checks <- list(
@@ -1058,6 +1148,7 @@ error_expected <- function(rec, args, message) {
 
 check_record <- function(rec, outcome, env) {
   args <- lapply(as.list(rec$call)[-1L], eval, envir = env)
+  if (rec$target %in% names(call_checks)) return(check_call(rec, outcome, args))
   if (startsWith(rec$target, "drel_")) return(check_raw(rec, outcome, env, args))
   out <- leaked_warnings(rec, outcome)
   if (!is.null(outcome$error)) {

@@ -666,6 +666,43 @@ gen_raw_fit_batch <- function() {
          contract = raw_fit_ok(s) && raw_sample_ok(x) && raw_wrapped_ok(law, s$tail_from))
 }
 
+# ---- the registered .Call routines ----------------------------------------------
+
+# A .Call of a registered routine, whose value the checker reads. These
+# routines take any R object and answer what they cannot use with NaN or an
+# empty vector, so every call is within their contract.
+call_call <- function(name, inputs) as.call(c(list(as.name(".Call"), routine(name)), inputs))
+
+# Now and then an argument of the wrong type or length in place of `good`.
+call_argument <- function(good, prob = 0.1) {
+  if (!chance(prob)) return(good)
+  pick(c(wrong_numeric, list(numeric(0), c(0.5, 0.5), NA_real_, quote(list()))))
+}
+
+gen_call_limits <- function() record("drel_limits", call_call("drel_limits", list()))
+
+gen_call_rate_bound <- function() {
+  grouped <- pick(list(0L, 0L, 1L, FALSE, TRUE, NA, 2L, -1L, 0, "0", NULL, c(0L, 1L)))
+  shape_min <- pick(c(0.5, 0.1, 0.22, 1e-3, 19.99, 49, 1e-300, 5e-324, 0, -1, NaN, Inf, xmax))
+  fixed <- pick(c(0, 0, 0.3, 2, 1e-300, 5e-324, -1, NaN, Inf))
+  record("drel_rate_bound",
+         call_call("drel_rate_bound",
+                   list(grouped, call_argument(shape_min), call_argument(fixed))))
+}
+
+gen_call_bin_counts <- function() {
+  long <- chance(0.01)
+  x <- if (long) long_vector_call(1e6, 1) else
+    pick(list(draw_sample(sample(c(0L, 1L, 5L, 30L), 1L)), draw_angles(short_length(), 1)))
+  w <- pick(c(0.5, pi / 18, 0.3, 1.9, pi, two_pi, 3 * pi, 4 * pi, 4 * pi * (1 - eps),
+              two_pi / 1e6, two_pi / (1e6 + 0.5), 6e-6, 1e-300, 0, -0.5, NaN, Inf, -Inf))
+  origin <- pick(c(0, 0, 0.2, runif(1L, -10, 10), -pi, 1e15, 1e300, -xmax, NaN, Inf, -Inf))
+  record("drel_bin_counts",
+         call_call("drel_bin_counts",
+                   list(call_argument(x), call_argument(w), call_argument(origin))),
+         class = if (long) "long" else "short")
+}
+
 # The contour of the transforms resolves the flanks of the line law: its
 # cost grows with the shape (0.2 s per order at 40, about 0.5 s per value
 # at 1000) and at the
@@ -698,6 +735,9 @@ generators <- list(
   drel_fit = list(gen_raw_fit, 0.1),
   drel_profile = list(gen_raw_profile, 0.04),
   drel_fit_batch = list(gen_raw_fit_batch, 0.04),
+  drel_limits = list(gen_call_limits, 0.2),
+  drel_rate_bound = list(gen_call_rate_bound, 1),
+  drel_bin_counts = list(gen_call_bin_counts, 2),
   dtpgn = list(gen_dtpgn, 4),
   ptpgn = list(gen_ptpgn, 4),
   ptpgn_grid = list(gen_ptpgn_grid, 1.5),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fitting/fitting.h"
+#include "likelihood/limits.h"
 
 namespace {
 
@@ -29,9 +30,10 @@ fit_context raw(const std::vector<double>& a, int symmetric = 0,
   c.symmetric = symmetric;
   c.fixed_shape = held_shape > 0;
   c.shape_value = held_shape;
+  // The box of a raw fit with shape_min = 0.1.
   c.shape_min = 0.1;
-  c.shape_max = 20;
-  c.rate_bound = 99.07755278982137;
+  c.shape_max = pelorn::shape_max_raw;
+  c.rate_bound = pelorn::rate_bound_for(0, 0.1, 0);
   c.tail_from = 64;
   return c;
 }
@@ -227,8 +229,8 @@ TEST(StartingPoints, FromBinCounts) {
   c.n_bins = 6;
   c.bin_width = two_pi / 6;
   c.bin_origin = 0.05;
-  c.shape_max = 50;
-  c.rate_bound = 60;
+  c.shape_max = pelorn::shape_max_grouped;
+  c.rate_bound = pelorn::rate_bound_grouped;
   table t;
   ASSERT_EQ(starting_points(c, nullptr, 99, t.x), 30);
   const double centre = 1 * c.bin_width + c.bin_origin;

@@ -1,22 +1,26 @@
-# The complete table of routines, in registration order with argument counts.
+# The complete tables of routines, .C and .Call, in registration order with
+# argument counts.
 all_routines <- c(
   drel_density = 8L, drel_pdist = 8L, drel_cf = 11L, drel_trigmom = 8L,
   drel_decay = 4L, drel_wdensity = 9L, drel_nll = 8L, drel_wcdf = 8L,
   drel_wquant = 8L, drel_fit = 12L, drel_profile = 13L, drel_grouped_ll = 10L,
   drel_fit_batch = 14L, drel_info = 8L
 )
+all_call_routines <- c(drel_limits = 0L, drel_rate_bound = 3L, drel_bin_counts = 3L)
 
 test_that("routines are registered in table order with their argument counts", {
   reg <- getDLLRegisteredRoutines("pelorn")
-  expect_length(reg$.Call, 0)
   expect_length(reg$.External, 0)
   expect_length(reg$.Fortran, 0)
-  routines <- reg$.C
-  counts <- vapply(routines, function(r) as.integer(r$numParameters), 1L)
-  names(counts) <- vapply(routines, function(r) r$name, "")
-  expect_true(all(names(counts) %in% names(all_routines)))
-  expect_equal(counts, all_routines[names(counts)])
-  expect_false(is.unsorted(match(names(counts), names(all_routines))))
+  for (kind in c(".C", ".Call")) {
+    table <- if (kind == ".C") all_routines else all_call_routines
+    routines <- reg[[kind]]
+    counts <- vapply(routines, function(r) as.integer(r$numParameters), 1L)
+    names(counts) <- vapply(routines, function(r) r$name, "")
+    expect_setequal(names(counts), names(table))
+    expect_equal(counts, table[names(counts)], label = kind)
+    expect_false(is.unsorted(match(names(counts), names(table))), label = kind)
+  }
 })
 
 test_that("a registered name with its count reaches the routine", {
@@ -28,6 +32,8 @@ test_that("the host refuses a wrong argument count and unregistered names", {
   x <- 1
   expect_error(call_routine("drel_density", x, 1L, 0, 1, 2, 0.5, 0.5), "argument")
   expect_error(call_routine("drel_density", x, 1L, 0, 1, 2, 0.5, 0.5, double(1), 0), "argument")
+  expect_error(.Call("drel_bin_counts", x, 0.5, PACKAGE = "pelorn"), "argument")
+  expect_error(.Call("drel_limits", x, PACKAGE = "pelorn"), "argument")
   for (name in c("gamma_inc", "log_add_exp", "R_init_pelorn", "drel_nonexistent")) {
     expect_false(is.loaded(name, PACKAGE = "pelorn"), label = name)
     expect_error(call_routine(name, x), label = name)

@@ -1,0 +1,15 @@
+// Registered .Call routines: what the R interface shares with the native
+// library, the bounds of the fits and the counting of angles in bins.
+#ifndef PELORN_FRAME_CALL_ROUTINES_H
+#define PELORN_FRAME_CALL_ROUTINES_H
+
+#define R_NO_REMAP
+#include <Rinternals.h>
+
+extern "C" {
+SEXP drel_limits();
+SEXP drel_rate_bound(SEXP grouped, SEXP shape_min, SEXP shape_fixed);
+SEXP drel_bin_counts(SEXP x, SEXP w, SEXP origin);
+}
+
+#endif
