@@ -1,8 +1,15 @@
 # The law against its special cases and the classical circular laws, fitted
 # to the same angles with the same likelihood, so that their AICs compare.
 
-compare_models <- c("wtpgn", "symmetric", "wrapped normal", "wrapped Laplace",
-                    "von Mises", "wrapped Cauchy")
+# The curve of each law in plot(): colours at least 45 apart in CIE Lab
+# (CIE76) and dark enough to show over the grey bars, and no two line
+# types alike, so that no two laws can be taken for one another.
+compare_styles <- data.frame(
+  model = c("uniform", "wtpgn", "symmetric", "wrapped normal", "wrapped Laplace",
+            "von Mises", "wrapped Cauchy"),
+  col = c("#332288", "#D55E00", "#0072B2", "#009E73", "#CC79A7", "#000000", "#999933"),
+  lty = c("dotted", "solid", "dashed", "longdash", "dotdash", "twodash", "F242"),
+  stringsAsFactors = FALSE)
 
 # Gauss-Legendre nodes and weights on [-1, 1] (Golub-Welsch), for the
 # probabilities of bins under the classical laws.
@@ -37,6 +44,13 @@ bin_table <- function(x, w, origin) {
   counts <- as.integer(bin_counts(x, w, origin))
   used <- which(counts > 0)
   list(counts = counts[used], lo = origin + (used - 1) * w - w / 2, w = w)
+}
+
+# The uniform law has nothing to fit: every angle has density 1 / (2 pi),
+# every bin of width w probability w / (2 pi).
+fit_uniform <- function(n, bins) {
+  list(estimate = stats::setNames(numeric(0), character(0)),
+       loglik = if (is.null(bins)) -n * log(two_pi) else sum(bins$counts * log(bins$w / two_pi)))
 }
 
 mean_direction <- function(x) {
@@ -90,23 +104,56 @@ grouped_optim <- function(bins, density, start, back, names) {
        loglik = -o$value)
 }
 
+# The density at theta (radians) of a law of a comparison.
+law_density <- function(fit, theta) {
+  if (inherits(fit, "wtpgn_fit")) return(fit_density(fit, theta))
+  est <- fit$radians
+  switch(fit$law,
+         "uniform" = rep(1 / two_pi, length(theta)),
+         "von Mises" = vm_density(theta, est[["mu"]], est[["kappa"]]),
+         "wrapped Cauchy" = wc_density(theta, est[["mu"]], est[["rho"]]))
+}
+
+# Estimates in words, each number to 4 significant digits as R prints it.
+describe_estimate <- function(est) {
+  if (!length(est)) return("(none)")
+  values <- vapply(est, function(v) format(signif(v, 4), digits = 4), "")
+  paste(names(est), values, sep = " = ", collapse = ", ")
+}
+
 #' Comparison with Special Cases and Classical Circular Laws
 #'
 #' @description
-#' Fits the wrapped two-piece generalized normal law, its symmetric form,
-#' the wrapped normal and wrapped Laplace laws (the symmetric law with the
-#' shape held at 2 and at 1), the von Mises and the wrapped Cauchy laws to
-#' the same angles with the same likelihood, and ranks them by AIC.
-#' @param x the angles, as in \code{\link{wtpgn_fit}}.
-#' @param models the laws to fit, any of \code{"wtpgn"}, \code{"symmetric"},
-#'   \code{"wrapped normal"}, \code{"wrapped Laplace"}, \code{"von Mises"}
-#'   and \code{"wrapped Cauchy"}.
+#' Fits the uniform law, the wrapped two-piece generalized normal law, its
+#' symmetric form, the wrapped normal and wrapped Laplace laws (the
+#' symmetric law with the shape held at 2 and at 1), the von Mises and the
+#' wrapped Cauchy laws to the same angles with the same likelihood, and
+#' ranks them by AIC.
+#' @param x the angles, as in \code{\link{wtpgn_fit}}: radians, or an
+#'   object of class \code{"circular"}, whose units, zero and rotation the
+#'   table then reports the locations in.
+#' @param models the laws to fit, any of those of the default:
+#'   \code{"uniform"}, \code{"wtpgn"} (the law with all four parameters
+#'   free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
+#'   normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
+#'   \code{"wrapped Cauchy"}.
 #' @param bin_width,bin_origin,shape_min,threads as in
 #'   \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin
 #'   width given, are fitted as grouped angles by every law, so that the
-#'   log-likelihoods compare.
+#'   log-likelihoods compare. \code{shape_min} is that of
+#'   \code{\link{wtpgn_fit}} as well and bounds the shape of the
+#'   \code{"wtpgn"} and \code{"symmetric"} fits.
 #' @param na.rm logical: drop missing angles?
 #' @details
+#' The uniform law, density \eqn{1 / (2\pi)}{1 / (2 pi)}, has no free
+#' parameter: its log-likelihood is \eqn{-n \log(2\pi)}{-n log(2 pi)} for
+#' \eqn{n} raw angles, and for grouped angles the multinomial one with each
+#' bin's probability its width over \eqn{2\pi}{2 pi}, \eqn{\sum_k c_k
+#' \log(w / (2\pi))}{sum_k c_k log(w / (2 pi))}. Its row answers the first
+#' question of circular data, whether the angles have a direction at all:
+#' a law with a direction must beat it by AIC, as the Rayleigh test asks
+#' the same question by a test.
+#'
 #' The laws of this package are fitted by \code{\link{wtpgn_fit}}. The von
 #' Mises law is fitted by its maximum likelihood (the mean direction and
 #' the concentration \eqn{\kappa}{kappa} that solves \eqn{A_1(\kappa) =
@@ -117,33 +164,79 @@ grouped_optim <- function(bins, density, start, back, names) {
 #' the multinomial coefficient, the same for every law.
 #' @return
 #' A data frame of class \code{c("wtpgn_compare", "data.frame")}, one row
-#' per law: \code{model}, \code{df} (free parameters), \code{loglik},
-#' \code{AIC}, \code{BIC}, \code{dAIC} (the difference from the smallest
-#' AIC) and \code{estimate} (the estimates in words), with the fits in
-#' attribute \code{"fits"}. \code{print} shows it in increasing AIC,
-#' \code{plot} draws the fitted densities over the histogram
-#' (\code{type = "circle"}: over the rose diagram), and \code{tidy} gives
-#' the table.
+#' per law in the order of \code{models}:
+#' \describe{
+#'   \item{\code{model}}{the law.}
+#'   \item{\code{df}}{its number of free parameters (0 for the uniform
+#'     law).}
+#'   \item{\code{loglik}}{its maximized log-likelihood, of the raw angles
+#'     or of their bins.}
+#'   \item{\code{AIC}, \code{BIC}}{\eqn{2\,df - 2\,loglik}{2 df - 2
+#'     loglik} and \eqn{\log(n)\,df - 2\,loglik}{log(n) df - 2 loglik}.}
+#'   \item{\code{dAIC}}{the difference from the smallest AIC of the laws
+#'     fitted.}
+#'   \item{\code{estimate}}{the free parameters' estimates in words, each
+#'     to 4 significant digits; \code{"(none)"} for the uniform law. The
+#'     location \code{mu} of every law is in the frame of \code{x} (for an
+#'     object of class \code{"circular"} its units, zero and rotation, as
+#'     \code{\link{wtpgn_fit}} reports it), \code{sigma} in radians;
+#'     \code{kappa} and \code{rho} have no units.}
+#' }
+#' The fits are in attribute \code{"fits"}, named by law: those of
+#' \code{\link{wtpgn_fit}} for the laws of this package, and for the others
+#' lists of \code{law}, \code{estimate} (as in the table), \code{radians}
+#' (the estimate with the location in radians counter-clockwise from 0),
+#' \code{loglik} and \code{df}.
+#'
+#' \code{print} shows the table in increasing AIC and \code{tidy} gives
+#' it so as a plain data frame. Rows taken with all the columns
+#' (\code{cmp[cmp$df > 0, ]}) stay a comparison of those laws; anything
+#' less (\code{cmp[, c("model", "AIC")]}) is a plain data frame.
+#' \code{plot} draws the fitted densities over the histogram of the angles
+#' (\code{type = "circle"}: over the rose diagram) on a density scale that
+#' holds every curve and bar, each law in a colour and line type of its
+#' own, the same in every comparison: uniform indigo dotted, wtpgn
+#' vermilion solid, symmetric blue dashed, wrapped normal green long
+#' dashes, wrapped Laplace pink dot-dash, von Mises black two-dash,
+#' wrapped Cauchy olive long-short dashes. It needs a law of this package
+#' among the models (its fit holds the angles) and returns the comparison
+#' invisibly.
 #' @seealso
 #' \code{\link{wtpgn_fit}}, \code{\link[=anova.wtpgn_fit]{anova}}
 #' @examples
 #' set.seed(1)
 #' x <- rwtpgn(100, mu = 1, sigma = 0.5, p = 0.3, beta = 1.2)
-#' cmp <- wtpgn_compare(x, models = c("wrapped normal", "von Mises", "wrapped Cauchy"),
-#'                      threads = 1)
+#' ## the uniform law, the wrapped normal law (a law of this package with
+#' ## the shape held) and the classical laws: fast
+#' cmp <- wtpgn_compare(x, models = c("uniform", "wrapped normal", "von Mises",
+#'                                    "wrapped Cauchy"), threads = 1)
 #' cmp
+#' cmp[, c("model", "dAIC")]
 #' plot(cmp)
+#'
+#' \donttest{
+#' ## every law, the package's own law "wtpgn" among them (some seconds)
+#' cmp <- wtpgn_compare(x, threads = 2)
+#' cmp
+#' op <- par(mfrow = c(1, 2))
+#' plot(cmp)
+#' plot(cmp, type = "circle")
+#' par(op)
+#' }
 #' @keywords models
 #' @export
-wtpgn_compare <- function(x, models = compare_models, bin_width = "auto", bin_origin = NULL,
-                          shape_min = default_shape_min, threads = default_threads(),
-                          na.rm = FALSE) {
+wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrapped normal",
+                                        "wrapped Laplace", "von Mises", "wrapped Cauchy"),
+                          bin_width = "auto", bin_origin = NULL, shape_min = 0.5,
+                          threads = default_threads(), na.rm = FALSE) {
   call <- sys.call()
-  if (!(is.character(models) && length(models) && all(models %in% compare_models))) {
+  laws <- eval(formals(wtpgn_compare)$models)
+  if (!(is.character(models) && length(models) && all(models %in% laws))) {
     fail(call, "'models' must name laws among ",
-         paste0("\"", compare_models, "\"", collapse = ", "), ".")
+         paste0("\"", laws, "\"", collapse = ", "), ".")
   }
   models <- unique(models)
+  frame <- angle_frame(x)
   angles <- as_sample(x, "x", call, as_flag(na.rm, "na.rm", call))
   g <- grouping_of(angles, bin_width, bin_origin, call)
   bins <- if (!is.null(g$bin_width)) {
@@ -154,14 +247,23 @@ wtpgn_compare <- function(x, models = compare_models, bin_width = "auto", bin_or
               bin_origin = if (is.null(g$bin_width)) NULL else g$bin_origin,
               shape_min = shape_min, threads = threads, na.rm = na.rm, ...)
   }
+  # A law fitted here, its location reported in the frame of the angles as
+  # the fits of this package report theirs.
+  classical <- function(law, f) {
+    est <- f$estimate
+    if ("mu" %in% names(est)) est[["mu"]] <- user_angle(est[["mu"]], frame)
+    list(law = law, estimate = est, radians = f$estimate, loglik = f$loglik,
+         df = length(est))
+  }
   fits <- lapply(models, function(m) {
     switch(m,
+           "uniform" = classical(m, fit_uniform(length(angles), bins)),
            "wtpgn" = own(),
            "symmetric" = own(symmetric = TRUE),
            "wrapped normal" = own(symmetric = TRUE, beta = 2),
            "wrapped Laplace" = own(symmetric = TRUE, beta = 1),
-           "von Mises" = c(fit_von_mises(angles, bins), df = 2L),
-           "wrapped Cauchy" = c(fit_wrapped_cauchy(angles, bins), df = 2L))
+           "von Mises" = classical(m, fit_von_mises(angles, bins)),
+           "wrapped Cauchy" = classical(m, fit_wrapped_cauchy(angles, bins)))
   })
   names(fits) <- models
   n <- length(angles)
@@ -170,15 +272,28 @@ wtpgn_compare <- function(x, models = compare_models, bin_width = "auto", bin_or
     est <- if (inherits(f, "wtpgn_fit")) f$estimate[free_parameters(f)] else f$estimate
     df <- f$df
     data.frame(model = m, df = df, loglik = f$loglik, AIC = 2 * df - 2 * f$loglik,
-               BIC = log(n) * df - 2 * f$loglik,
-               estimate = paste(names(est), format(signif(est, 4)), sep = " = ",
-                                collapse = ", "), stringsAsFactors = FALSE)
+               BIC = log(n) * df - 2 * f$loglik, estimate = describe_estimate(est),
+               stringsAsFactors = FALSE)
   })
   tab <- do.call(rbind, rows)
   tab$dAIC <- tab$AIC - min(tab$AIC)
   tab <- tab[c("model", "df", "loglik", "AIC", "BIC", "dAIC", "estimate")]
   structure(tab, fits = fits, grouped = !is.null(bins), n = n,
             class = c("wtpgn_compare", "data.frame"))
+}
+
+#' @rdname wtpgn_compare
+#' @export
+`[.wtpgn_compare` <- function(x, ...) {
+  part <- NextMethod()
+  if (!is.data.frame(part)) return(part)
+  # Without all the columns there is no comparison left to print or plot.
+  if (!identical(names(part), names(x))) {
+    class(part) <- "data.frame"
+    return(part)
+  }
+  structure(part, fits = attr(x, "fits")[part$model], grouped = attr(x, "grouped"),
+            n = attr(x, "n"), class = class(x))
 }
 
 # The table of a comparison as a plain data frame, in increasing AIC.

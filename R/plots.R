@@ -123,6 +123,10 @@ rose_scale <- function(top, reach, theta, curve, bins) {
 #' @param col,border the fill and border colours of the bins.
 #' @param curve_col,lwd colour and width of the fitted density.
 #' @param main the title of the plot.
+#' @param ylim \code{NULL}, or the range of densities shown: for the
+#'   histogram the range of its y axis (by default from 0 to the highest
+#'   bar or point of the curve), for the rose diagram its upper end, the
+#'   density whose radius the picture reaches.
 #' @param ... further graphical parameters for the plot (passed to
 #'   \code{\link{plot}} for the histogram and to \code{\link{title}} for
 #'   the rose diagram); unused by the other methods.
@@ -132,9 +136,14 @@ rose_scale <- function(top, reach, theta, curve, bins) {
 plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
                            col = "grey85", border = "grey40", curve_col = "#d95f02",
                            lwd = 2, main = "Wrapped two-piece generalized normal fit",
-                           center = NULL, ...) {
+                           center = NULL, ylim = NULL, ...) {
   call <- sys.call()
   type <- match.arg(type)
+  if (!is.null(ylim) && !(is.numeric(ylim) && length(ylim) == 2L && all(is.finite(ylim)) &&
+                          ylim[2L] > max(0, ylim[1L]))) {
+    fail(call, "'ylim' must be NULL or two finite densities, the second above the first ",
+         "and above 0.")
+  }
   frame <- x$frame
   k <- frame_scale(frame)
   turn <- two_pi / k
@@ -147,9 +156,9 @@ plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
     u <- from + seq(0, turn, length.out = 1441L)
     theta <- frame_radians(u, frame)
     curve <- fit_density(x, theta) * k
-    top <- max(c(bins$height, curve), na.rm = TRUE)
+    if (is.null(ylim)) ylim <- c(0, max(c(bins$height, curve), na.rm = TRUE))
     unit <- sub("s$", "", units)
-    graphics::plot(NA, xlim = from + c(0, turn), ylim = c(0, top),
+    graphics::plot(NA, xlim = from + c(0, turn), ylim = ylim,
                    xlab = paste0("angle (", units, ")"),
                    ylab = paste("density per", unit), main = main, ...)
     graphics::rect(bins$left, 0, bins$left + bins$width, bins$height, col = col,
@@ -163,7 +172,7 @@ plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
     bins <- plot_bins(x, breaks, call)
     theta <- bins$start + seq(0, two_pi, length.out = 1441L)
     curve <- fit_density(x, theta)
-    top <- max(c(bins$height, curve), na.rm = TRUE)
+    top <- if (is.null(ylim)) max(c(bins$height, curve), na.rm = TRUE) else ylim[2L]
     reach <- sqrt(top) * 1.15
     graphics::plot.new()
     graphics::plot.window(c(-reach, reach), c(-reach, reach), asp = 1)
@@ -208,45 +217,104 @@ histogram_start <- function(fit, center, turn, call) {
 
 #' @param type \code{"histogram"} or \code{"circle"}, as for
 #'   \code{\link[=plot.wtpgn_fit]{plot}} of a fit.
-#' @param ... for \code{plot}, further arguments to the plot of a fit;
-#'   unused otherwise.
+#' @param breaks,center as for \code{\link[=plot.wtpgn_fit]{plot}} of a
+#'   fit: the bins of raw angles and the middle of the turn the histogram
+#'   shows, in the units of the angles.
+#' @param main the title of the plot.
+#' @param legend where the legend of the laws goes: \code{"auto"} (the
+#'   default) in the corner where it hides the least of the curves and
+#'   bars, a position that \code{\link[graphics]{legend}} takes
+#'   (\code{"topright"} and the like), or \code{FALSE} for none (the
+#'   colours and line types are the same in every plot of a comparison).
+#' @param ... for \code{plot}, further arguments to the plot of a fit; for
+#'   \code{[}, the rows and columns to take; unused otherwise.
 #' @rdname wtpgn_compare
 #' @export
-plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), ...) {
+plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), breaks = 24L,
+                               center = NULL, main = "Fitted laws", legend = "auto", ...) {
   call <- sys.call()
   type <- match.arg(type)
+  places <- c("auto", "topright", "topleft", "bottomright", "bottomleft", "top", "bottom",
+              "left", "right", "center")
+  if (!(isFALSE(legend) || (is.character(legend) && length(legend) == 1L &&
+                            legend %in% places))) {
+    fail(call, "'legend' must be FALSE or one of ", paste0("\"", places, "\"", collapse = ", "),
+         ".")
+  }
   fits <- attr(x, "fits")
   own <- Filter(function(f) inherits(f, "wtpgn_fit"), fits)
-  # The data and the first law of this package come from its own plot.
+  # The bars come from the plot of a fit of this package, which holds the
+  # angles.
   if (!length(own)) {
     fail(call, "plot() of a comparison needs a law of this package among its models.")
   }
   base <- own[[1L]]
-  first <- match(names(own)[1L], names(fits))
-  colours <- c("#d95f02", "#1b9e77", "#7570b3", "#e7298a", "#66a61e", "#a6761d")
-  graphics::plot(base, type = type, curve_col = colours[1L], main = "Fitted laws", ...)
-  theta <- seq(0, two_pi, length.out = 1441L)
-  others <- setdiff(seq_along(fits), first)
-  for (i in others) {
-    f <- fits[[i]]
-    d <- if (inherits(f, "wtpgn_fit")) fit_density(f, theta) else if (names(fits)[i] == "von Mises") {
-      vm_density(theta, f$estimate[["mu"]], f$estimate[["kappa"]])
-    } else {
-      wc_density(theta, f$estimate[["mu"]], f$estimate[["rho"]])
-    }
-    if (type == "histogram") {
-      # In the frame of the angles, as the histogram is drawn.
-      k <- frame_scale(base$frame)
-      u <- user_angle(theta, base$frame)
-      o <- order(u)
-      graphics::lines(u[o], d[o] * k, col = colours[i], lwd = 1.5, lty = i)
-    } else if (type == "circle") {
-      graphics::lines(sqrt(d) * cos(theta), sqrt(d) * sin(theta), col = colours[i],
-                      lwd = 1.5, lty = i)
-    }
+  frame <- base$frame
+  style <- compare_styles[match(names(fits), compare_styles$model), ]
+  # The bars and the curves at the points the fit's plot draws them, so that
+  # the density scale can hold them all: the histogram's in the frame of
+  # the angles (densities per unit of it), the rose diagram's in radians.
+  if (type == "histogram") {
+    k <- frame_scale(frame)
+    turn <- two_pi / k
+    from <- histogram_start(base, center, turn, call)
+    bars <- frame_bins(plot_bins(base, breaks, call, frame_radians(from, frame)), frame, from)
+    at <- from + seq(0, turn, length.out = 1441L)
+    theta <- frame_radians(at, frame)
+  } else {
+    k <- 1
+    bars <- plot_bins(base, breaks, call)
+    theta <- bars$start + seq(0, two_pi, length.out = 1441L)
   }
-  graphics::legend("topright", names(fits)[c(first, others)], col = colours[c(first, others)],
-                   lty = c(1, others), lwd = 1.5, bty = "n", cex = 0.75)
+  curves <- lapply(fits, function(f) law_density(f, theta) * k)
+  top <- max(c(bars$height, unlist(curves)), na.rm = TRUE)
+  # The fit's own curve is left out there (colour NA) and drawn with the rest.
+  graphics::plot(base, type = type, breaks = breaks, center = center, curve_col = NA,
+                 main = main, ylim = c(0, top), ...)
+  # Each curve as drawn: over the histogram's turn, or at radius sqrt(f)
+  # around the rose.
+  paths <- lapply(curves, function(d) {
+    if (type == "histogram") list(x = at, y = d) else
+      list(x = sqrt(d) * cos(theta), y = sqrt(d) * sin(theta))
+  })
+  for (i in seq_along(paths)) {
+    graphics::lines(paths[[i]]$x, paths[[i]]$y, col = style$col[i], lty = style$lty[i],
+                    lwd = 2)
+  }
+  if (type == "histogram") {
+    under_bars <- function(u, v) {
+      vapply(seq_along(u), function(j) {
+        any(u[j] >= bars$left & u[j] < bars$left + bars$width & v[j] <= bars$height)
+      }, NA)
+    }
+    corners <- c("topright", "topleft")
+  } else {
+    under_bars <- function(u, v) {
+      j <- floor(((atan2(v, u) - bars$start) %% two_pi) / bars$width) + 1L
+      u^2 + v^2 <= bars$height[pmin(j, length(bars$height))]
+    }
+    corners <- c("topright", "topleft", "bottomright", "bottomleft")
+  }
+  key <- function(corner, plot) {
+    graphics::legend(corner, names(fits), col = style$col, lty = style$lty, lwd = 2,
+                     bty = "n", cex = 0.75, seg.len = 3, plot = plot)
+  }
+  if (identical(legend, "auto")) {
+    # The corner where the legend hides least: the fewest points of the
+    # curves, and of a 10 by 10 grid over it, under the bars.
+    cx <- unlist(lapply(paths, `[[`, "x"))
+    cy <- unlist(lapply(paths, `[[`, "y"))
+    hidden <- vapply(corners, function(corner) {
+      box <- key(corner, FALSE)$rect
+      inside <- cx >= box$left & cx <= box$left + box$w & cy <= box$top &
+        cy >= box$top - box$h
+      grid <- expand.grid(u = box$left + box$w * (seq_len(10L) - 0.5) / 10,
+                          v = box$top - box$h * (seq_len(10L) - 0.5) / 10)
+      sum(inside, na.rm = TRUE) + sum(under_bars(grid$u, grid$v))
+    }, 0)
+    legend <- corners[which.min(hidden)]
+  }
+  if (!isFALSE(legend)) key(legend, TRUE)
   invisible(x)
 }
 

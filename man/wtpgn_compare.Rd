@@ -2,6 +2,7 @@
 % Please edit documentation in R/compare.R, R/plots.R
 \name{wtpgn_compare}
 \alias{wtpgn_compare}
+\alias{[.wtpgn_compare}
 \alias{print.wtpgn_compare}
 \alias{tidy.wtpgn_compare}
 \alias{plot.wtpgn_compare}
@@ -9,59 +10,128 @@
 \usage{
 wtpgn_compare(
   x,
-  models = compare_models,
+  models = c("uniform", "wtpgn", "symmetric", "wrapped normal", "wrapped Laplace",
+    "von Mises", "wrapped Cauchy"),
   bin_width = "auto",
   bin_origin = NULL,
-  shape_min = default_shape_min,
+  shape_min = 0.5,
   threads = default_threads(),
   na.rm = FALSE
 )
+
+\method{[}{wtpgn_compare}(x, ...)
 
 \method{print}{wtpgn_compare}(x, digits = max(3L, getOption("digits") - 3L), ...)
 
 \method{tidy}{wtpgn_compare}(x, ...)
 
-\method{plot}{wtpgn_compare}(x, type = c("histogram", "circle"), ...)
+\method{plot}{wtpgn_compare}(
+  x,
+  type = c("histogram", "circle"),
+  breaks = 24L,
+  center = NULL,
+  main = "Fitted laws",
+  legend = "auto",
+  ...
+)
 }
 \arguments{
-\item{x}{the angles, as in \code{\link{wtpgn_fit}}.}
+\item{x}{the angles, as in \code{\link{wtpgn_fit}}: radians, or an
+object of class \code{"circular"}, whose units, zero and rotation the
+table then reports the locations in.}
 
-\item{models}{the laws to fit, any of \code{"wtpgn"}, \code{"symmetric"},
-\code{"wrapped normal"}, \code{"wrapped Laplace"}, \code{"von Mises"}
-and \code{"wrapped Cauchy"}.}
+\item{models}{the laws to fit, any of those of the default:
+\code{"uniform"}, \code{"wtpgn"} (the law with all four parameters
+free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
+normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
+\code{"wrapped Cauchy"}.}
 
 \item{bin_width, bin_origin, shape_min, threads}{as in
 \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin
 width given, are fitted as grouped angles by every law, so that the
-log-likelihoods compare.}
+log-likelihoods compare. \code{shape_min} is that of
+\code{\link{wtpgn_fit}} as well and bounds the shape of the
+\code{"wtpgn"} and \code{"symmetric"} fits.}
 
 \item{na.rm}{logical: drop missing angles?}
 
-\item{digits}{the number of significant digits to print.}
+\item{...}{for \code{plot}, further arguments to the plot of a fit; for
+\code{[}, the rows and columns to take; unused otherwise.}
 
-\item{...}{for \code{plot}, further arguments to the plot of a fit;
-unused otherwise.}
+\item{digits}{the number of significant digits to print.}
 
 \item{type}{\code{"histogram"} or \code{"circle"}, as for
 \code{\link[=plot.wtpgn_fit]{plot}} of a fit.}
+
+\item{breaks, center}{as for \code{\link[=plot.wtpgn_fit]{plot}} of a
+fit: the bins of raw angles and the middle of the turn the histogram
+shows, in the units of the angles.}
+
+\item{main}{the title of the plot.}
+
+\item{legend}{where the legend of the laws goes: \code{"auto"} (the
+default) in the corner where it hides the least of the curves and
+bars, a position that \code{\link[graphics]{legend}} takes
+(\code{"topright"} and the like), or \code{FALSE} for none (the
+colours and line types are the same in every plot of a comparison).}
 }
 \value{
 A data frame of class \code{c("wtpgn_compare", "data.frame")}, one row
-per law: \code{model}, \code{df} (free parameters), \code{loglik},
-\code{AIC}, \code{BIC}, \code{dAIC} (the difference from the smallest
-AIC) and \code{estimate} (the estimates in words), with the fits in
-attribute \code{"fits"}. \code{print} shows it in increasing AIC,
-\code{plot} draws the fitted densities over the histogram
-(\code{type = "circle"}: over the rose diagram), and \code{tidy} gives
-the table.
+per law in the order of \code{models}:
+\describe{
+  \item{\code{model}}{the law.}
+  \item{\code{df}}{its number of free parameters (0 for the uniform
+    law).}
+  \item{\code{loglik}}{its maximized log-likelihood, of the raw angles
+    or of their bins.}
+  \item{\code{AIC}, \code{BIC}}{\eqn{2\,df - 2\,loglik}{2 df - 2
+    loglik} and \eqn{\log(n)\,df - 2\,loglik}{log(n) df - 2 loglik}.}
+  \item{\code{dAIC}}{the difference from the smallest AIC of the laws
+    fitted.}
+  \item{\code{estimate}}{the free parameters' estimates in words, each
+    to 4 significant digits; \code{"(none)"} for the uniform law. The
+    location \code{mu} of every law is in the frame of \code{x} (for an
+    object of class \code{"circular"} its units, zero and rotation, as
+    \code{\link{wtpgn_fit}} reports it), \code{sigma} in radians;
+    \code{kappa} and \code{rho} have no units.}
+}
+The fits are in attribute \code{"fits"}, named by law: those of
+\code{\link{wtpgn_fit}} for the laws of this package, and for the others
+lists of \code{law}, \code{estimate} (as in the table), \code{radians}
+(the estimate with the location in radians counter-clockwise from 0),
+\code{loglik} and \code{df}.
+
+\code{print} shows the table in increasing AIC and \code{tidy} gives
+it so as a plain data frame. Rows taken with all the columns
+(\code{cmp[cmp$df > 0, ]}) stay a comparison of those laws; anything
+less (\code{cmp[, c("model", "AIC")]}) is a plain data frame.
+\code{plot} draws the fitted densities over the histogram of the angles
+(\code{type = "circle"}: over the rose diagram) on a density scale that
+holds every curve and bar, each law in a colour and line type of its
+own, the same in every comparison: uniform indigo dotted, wtpgn
+vermilion solid, symmetric blue dashed, wrapped normal green long
+dashes, wrapped Laplace pink dot-dash, von Mises black two-dash,
+wrapped Cauchy olive long-short dashes. It needs a law of this package
+among the models (its fit holds the angles) and returns the comparison
+invisibly.
 }
 \description{
-Fits the wrapped two-piece generalized normal law, its symmetric form,
-the wrapped normal and wrapped Laplace laws (the symmetric law with the
-shape held at 2 and at 1), the von Mises and the wrapped Cauchy laws to
-the same angles with the same likelihood, and ranks them by AIC.
+Fits the uniform law, the wrapped two-piece generalized normal law, its
+symmetric form, the wrapped normal and wrapped Laplace laws (the
+symmetric law with the shape held at 2 and at 1), the von Mises and the
+wrapped Cauchy laws to the same angles with the same likelihood, and
+ranks them by AIC.
 }
 \details{
+The uniform law, density \eqn{1 / (2\pi)}{1 / (2 pi)}, has no free
+parameter: its log-likelihood is \eqn{-n \log(2\pi)}{-n log(2 pi)} for
+\eqn{n} raw angles, and for grouped angles the multinomial one with each
+bin's probability its width over \eqn{2\pi}{2 pi}, \eqn{\sum_k c_k
+\log(w / (2\pi))}{sum_k c_k log(w / (2 pi))}. Its row answers the first
+question of circular data, whether the angles have a direction at all:
+a law with a direction must beat it by AIC, as the Rayleigh test asks
+the same question by a test.
+
 The laws of this package are fitted by \code{\link{wtpgn_fit}}. The von
 Mises law is fitted by its maximum likelihood (the mean direction and
 the concentration \eqn{\kappa}{kappa} that solves \eqn{A_1(\kappa) =
@@ -74,10 +144,23 @@ the multinomial coefficient, the same for every law.
 \examples{
 set.seed(1)
 x <- rwtpgn(100, mu = 1, sigma = 0.5, p = 0.3, beta = 1.2)
-cmp <- wtpgn_compare(x, models = c("wrapped normal", "von Mises", "wrapped Cauchy"),
-                     threads = 1)
+## the uniform law, the wrapped normal law (a law of this package with
+## the shape held) and the classical laws: fast
+cmp <- wtpgn_compare(x, models = c("uniform", "wrapped normal", "von Mises",
+                                   "wrapped Cauchy"), threads = 1)
 cmp
+cmp[, c("model", "dAIC")]
 plot(cmp)
+
+\donttest{
+## every law, the package's own law "wtpgn" among them (some seconds)
+cmp <- wtpgn_compare(x, threads = 2)
+cmp
+op <- par(mfrow = c(1, 2))
+plot(cmp)
+plot(cmp, type = "circle")
+par(op)
+}
 }
 \seealso{
 \code{\link{wtpgn_fit}}, \code{\link[=anova.wtpgn_fit]{anova}}

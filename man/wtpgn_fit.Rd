@@ -52,6 +52,7 @@ default_threads()
   lwd = 2,
   main = "Wrapped two-piece generalized normal fit",
   center = NULL,
+  ylim = NULL,
   ...
 )
 }
@@ -148,6 +149,11 @@ the cells allow.}
 from the edge of the bin at 0); \code{"mu"} centres it on the fitted
 location, so that a mode near 0 is not split across the edges; or an
 angle in the units of the fit's angles.}
+
+\item{ylim}{\code{NULL}, or the range of densities shown: for the
+histogram the range of its y axis (by default from 0 to the highest
+bar or point of the curve), for the rose diagram its upper end, the
+density whose radius the picture reaches.}
 }
 \value{
 \code{wtpgn_fit} returns an object of class \code{"wtpgn_fit"}
