@@ -279,7 +279,7 @@ batch_summary <- function(results, mu_ref) {
 #' @keywords models
 #' @export
 wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NULL,
-                            symmetric = FALSE, shape_min = default_shape_min, radius = pi,
+                            symmetric = FALSE, shape_min = 0.5, radius = pi,
                             tail_from = 64L, threads = default_threads(),
                             chunk_size = NULL) {
   call <- sys.call()

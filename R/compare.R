@@ -243,9 +243,10 @@ wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrappe
     bin_table(angles, as_bin_width(g$bin_width, call), as_bin_origin(g$bin_origin, call))
   }
   own <- function(...) {
-    wtpgn_fit(x, bin_width = if (is.null(g$bin_width)) "raw" else g$bin_width,
-              bin_origin = if (is.null(g$bin_width)) NULL else g$bin_origin,
-              shape_min = shape_min, threads = threads, na.rm = na.rm, ...)
+    # The caller's grouping as given, which the fit reads as grouping_of
+    # did here, so that its note says how the angles were grouped.
+    wtpgn_fit(x, bin_width = bin_width, bin_origin = bin_origin, shape_min = shape_min,
+              threads = threads, na.rm = na.rm, ...)
   }
   # A law fitted here, its location reported in the frame of the angles as
   # the fits of this package report theirs.

@@ -11,7 +11,7 @@ wtpgn_fit_batch(
   bin_width = "auto",
   bin_origin = NULL,
   symmetric = FALSE,
-  shape_min = default_shape_min,
+  shape_min = 0.5,
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),

@@ -283,8 +283,10 @@ test_that("the help page shows the laws and the shape bound as values", {
   expect_true(is.call(f$models))
   expect_identical(eval(f$models), c("uniform", "wtpgn", "symmetric", "wrapped normal",
                                      "wrapped Laplace", "von Mises", "wrapped Cauchy"))
-  expect_identical(f$shape_min, pelorn:::default_shape_min)
-  expect_identical(formals(wtpgn_fit)$shape_min, quote(default_shape_min))
+  # Every function that fits writes the same default.
+  for (fun in list(wtpgn_compare, wtpgn_fit, wtpgn_profile, wtpgn_fit_batch)) {
+    expect_identical(formals(fun)$shape_min, pelorn:::default_shape_min)
+  }
   expect_error(wtpgn_compare(1:5, models = c("uniform", "Kent")),
                "\"uniform\", \"wtpgn\", .*\"wrapped Cauchy\"", class = "pelorn_argument_error")
 })
