@@ -84,7 +84,7 @@ files <- c(fit = file.path(out_dir, "fit.png"), rose = file.path(out_dir, "rose.
            profile = file.path(out_dir, "profile.png"))
 
 png(files[["fit"]], width = 900, height = 600, type = png_type)
-plot(comparison)
+plot(comparison, center = "mu")
 invisible(dev.off())
 
 png(files[["rose"]], width = 750, height = 750, type = png_type)
