@@ -39,10 +39,16 @@ as_samples <- function(value, call) {
 }
 
 # A starting vector c(mu, sigma, p, beta), with or without these names, or
-# a fit, extended by its log-rates to the six numbers that the batch routine
-# takes. A symmetric fit has weight 1/2, whatever the vector says.
-as_start <- function(value, symmetric, call) {
-  if (inherits(value, "wtpgn_fit")) value <- value$radians
+# a fit, as the six numbers that the batch routine takes: the four
+# parameters and the two log-rates. A symmetric fit has weight 1/2,
+# whatever the vector says. `bound` is the batch's bound on the log-rates.
+# An object of the class without log-rates (a law in radians put in a fit's
+# form by hand) starts from its radians, as a vector.
+as_start <- function(value, symmetric, call, bound = Inf) {
+  if (inherits(value, "wtpgn_fit")) {
+    if (!is.null(value$log_rates)) return(fit_start(value, symmetric, bound, call))
+    value <- value$radians
+  }
   names_ok <- is.null(names(value)) ||
     setequal(names(value), c("mu", "sigma", "p", "beta"))
   if (!(is.numeric(value) && length(value) == 4L && names_ok)) {
@@ -66,6 +72,31 @@ as_start <- function(value, symmetric, call) {
   W <- log(par$p) - log(par$sigma)
   I <- log1p(-par$p) - log(par$sigma)
   c(par$mu, par$sigma, par$p, par$beta, W, I)
+}
+
+# A fit's law as a start: its location, its shape and its log-rates, which
+# the search reads. The fit's sigma and p are not used: those of a
+# one-sided law have rounded (p to 0 or 1, sigma below 1e-16) and no
+# longer give its log-rates back. Log-rates beyond the batch's bound, as a
+# fit with a smaller shape_min or grouped angles may have, are moved onto
+# it, where the search may start; sigma and p are formed from the log-rates
+# started from, as a fit's record forms them.
+fit_start <- function(fit, symmetric, bound, call) {
+  mu <- fit$radians[["mu"]]
+  beta <- fit$radians[["beta"]]
+  W <- fit$log_rates[["right"]]
+  I <- fit$log_rates[["left"]]
+  if (!all(is.finite(c(mu, beta, W, I)))) {
+    fail_fit(call, "the fit given as 'start' failed, so it holds no law to start from.")
+  }
+  # Weight 1/2 at the law's width, the span 1 / exp(W) + 1 / exp(I) of
+  # its two sides: both log-rates log(2) - log(exp(-W) + exp(-I)), formed
+  # without overflow. The fit's sigma would not do: a one-sided law's is
+  # tiny, and weight 1/2 there is a spike.
+  if (symmetric && W != I) W <- I <- log(2) + min(W, I) - log1p(exp(-abs(W - I)))
+  W <- min(max(W, -bound), bound)
+  I <- min(max(I, -bound), bound)
+  c(mu, 1 / (exp(W) + exp(I)), 1 / (exp(I - W) + 1), beta, W, I)
 }
 
 native_fit_batch <- function(samples, s, start) {
@@ -175,8 +206,16 @@ batch_summary <- function(results, mu_ref) {
 #' @param start the starting point of every search and the reference of
 #'   the location's spread: \code{c(mu, sigma, p, beta)}, unnamed in this
 #'   order or named, in radians counter-clockwise, or a fit from
-#'   \code{\link{wtpgn_fit}} (its law in radians, \code{fit$radians}).
-#'   With \code{symmetric = TRUE} its weight is taken as 1/2.
+#'   \code{\link{wtpgn_fit}}, any fit that did not fail, one-sided ones
+#'   included: its law as the fit holds it, the location and shape of
+#'   \code{fit$radians} with the log-rates \code{fit$log_rates} (in
+#'   place of \code{sigma} and \code{p}, which have rounded for a
+#'   one-sided law), each log-rate moved onto the bound of the search (see
+#'   \code{\link{wtpgn_fit}}) where it lies beyond. With
+#'   \code{symmetric = TRUE} its weight is taken as 1/2: for a vector at
+#'   its \code{sigma}, for a fit at the width of its law (both log-rates
+#'   \eqn{\log 2 - \log(e^{-W} + e^{-I})}{log(2) - log(exp(-W) +
+#'   exp(-I))}), as the \code{sigma} of a one-sided law would make a spike.
 #' @param shape_min,symmetric,bin_width,bin_origin,radius,tail_from as
 #'   in \code{\link{wtpgn_fit}}; the shape is always searched. With
 #'   \code{bin_width = "auto"} the grid is that of the angles of all
@@ -249,7 +288,8 @@ batch_summary <- function(results, mu_ref) {
 #'   and \code{beta_below_1}, the share of the fits whose shape is below 1
 #'   (whose density has a cusp), \code{NaN} without samples.}
 #' \item{start}{the six numbers the searches started from: the four
-#'   parameters and the two log-rates.}
+#'   parameters and the two log-rates (for a fit, \code{sigma} and
+#'   \code{p} formed from the log-rates started from).}
 #' \item{n}{the number of angles in each sample.}
 #' \item{bin_width, bin_origin}{the bins of grouped fits, or \code{NULL}.}
 #' \item{grouping}{\code{"recorded"}, \code{"bins"} or \code{"raw"}, as
@@ -288,7 +328,7 @@ wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NUL
   g <- grouping_of(batch$x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
                     threads, call)
-  start <- as_start(start, s$symmetric, call)
+  start <- as_start(start, s$symmetric, call, rate_bound(s))
   chunk_size <- as_chunk_size(chunk_size, call)
   res <- if (is.null(chunk_size) || chunk_size >= batch$k) {
     # One native call: its start and its end are all the progress there is.

@@ -280,11 +280,11 @@ simulate_radians <- function(fit, nsim, call) {
   if (!all(is.finite(c(fit$radians, fit$log_rates)))) {
     fail_fit(call, "the fit failed, so there is no law to simulate from.")
   }
-  law <- fitted_law(fit)
   grid <- if (bins_on_grid(fit)) fit$grid
+  # rwtpgn draws from the law as the fit holds it (mirrored where its
+  # weight is near 1), negating such draws on the line before wrapping them.
   draw <- function() {
-    x <- rwtpgn(fit$n, law$mu, law$sigma, law$p, law$beta)
-    if (law$mirrored) x <- (-x) %% two_pi
+    x <- rwtpgn(fit$n, fit)
     if (is.null(grid)) x else round_to_grid(x, grid)
   }
   sims <- as.data.frame(replicate(nsim, draw(), simplify = FALSE))

@@ -49,13 +49,11 @@ bootstrap_refits <- function(fit, samples, threads) {
   # The refits use the fit's likelihood: raw, or the counts in its bins.
   bin_width <- if (is.null(fit$bin_width)) "raw" else fit$bin_width
   if (is.null(fit$beta_fixed)) {
-    # The estimate is only a starting point of each search: a weight that
-    # has rounded to 0 or 1 (a one-sided law) is moved just inside (0, 1),
-    # where the batch accepts it.
-    start <- fit$radians
-    start[["p"]] <- min(max(start[["p"]], 1e-12), 1 - 1e-12)
+    # Each search starts from the fit's law as the fit holds it, by its
+    # log-rates: the sigma and p of a one-sided law have rounded, and a
+    # weight moved off 0 or 1 at the rounded sigma would start from a spike.
     return(muffle_failed_fits(wtpgn_fit_batch(
-      samples, start, bin_width = bin_width, bin_origin = fit$bin_origin,
+      samples, fit, bin_width = bin_width, bin_origin = fit$bin_origin,
       symmetric = fit$symmetric, shape_min = shape_min,
       radius = fit$radius, tail_from = fit$tail_from, threads = threads))$estimates)
   }
@@ -126,8 +124,9 @@ bootstrap_refits <- function(fit, samples, threads) {
 #' warning that says how many.
 #'
 #' The refits with the shape searched are made in one call of
-#' \code{\link{wtpgn_fit_batch}}, from the fit's estimate (a weight that
-#' has rounded to 0 or 1 is started just inside); a held shape is refitted
+#' \code{\link{wtpgn_fit_batch}}, from the fit's law as it holds it
+#' (its location, shape and log-rates, which keep a one-sided law whose
+#' weight has rounded to 0 or 1); a held shape is refitted
 #' sample by sample with \code{\link{wtpgn_fit}}, as the batch always
 #' searches the shape. The batch starts each search from the estimate,
 #' where \code{\link{wtpgn_fit}} takes its starting points from the data;

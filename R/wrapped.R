@@ -202,6 +202,32 @@ arc_quantile <- function(prob, law, lower.tail, log.p, tail_from) {
   t
 }
 
+# The law of the arguments mu, sigma, p and beta, with mu in radians, as
+# fitted_law gives a law (with `mirrored`). mu is a location, or a fit from
+# wtpgn_fit in place of the whole law: then the law as the fit holds it,
+# mirrored (angle to minus angle) where its weight exceeds 1/2. `given`
+# says which of sigma, p and beta the caller gave; a fit sets them itself.
+law_arguments <- function(mu, sigma, p, beta, given, call) {
+  if (!inherits(mu, "wtpgn_fit")) {
+    return(list(mirrored = FALSE, mu = as_radians(mu, "mu", call), sigma = sigma, p = p,
+                beta = beta))
+  }
+  if (any(given)) {
+    extra <- paste0("'", names(given)[given], "'")
+    extra <- if (length(extra) > 1L) {
+      paste(paste(extra[-length(extra)], collapse = ", "), "and", extra[length(extra)])
+    } else {
+      extra
+    }
+    fail(call, "'mu' is a fit from wtpgn_fit(), whose law sets the scale, the weight ",
+         "and the shape; drop ", extra, ", or give a location as 'mu'.")
+  }
+  if (!all(is.finite(c(mu$radians, mu$log_rates)))) {
+    fail_fit(call, "the fit given as 'mu' failed, so it holds no law.")
+  }
+  fitted_law(mu)
+}
+
 #' The Wrapped Two-Piece Generalized Normal Distribution
 #'
 #' @description
@@ -215,7 +241,20 @@ arc_quantile <- function(prob, law, lower.tail, log.p, tail_from) {
 #' @param n number of draws. If \code{length(n) > 1}, the length is taken
 #'   to be the number required, as in \code{\link{rnorm}}.
 #' @param mu location: any finite angle, in radians or of class
-#'   \code{"circular"}.
+#'   \code{"circular"}. Or a fit from \code{\link{wtpgn_fit}} in place
+#'   of the whole law (\code{dwtpgn(x, fit)}, \code{pwtpgn(q, fit)},
+#'   \code{qwtpgn(prob, fit)}, \code{rwtpgn(n, fit)}): the law as the fit
+#'   holds it, its location and shape with its log-rates, which keep a
+#'   one-sided law whose \code{sigma} and \code{p} have rounded (see
+#'   \code{\link{wtpgn_fit}}); a law with \code{p} above 1/2 is
+#'   evaluated mirrored (angle to minus angle) with \code{1 - p} formed
+#'   from the log-rates. The law is the one in radians counter-clockwise,
+#'   that of \code{fit$radians}, whatever the frame of the fitted sample:
+#'   densities are per radian, and \code{circular = TRUE} gives radians
+#'   counter-clockwise (for \code{qwtpgn}, the system of \code{from} when
+#'   that is of class \code{"circular"}). \code{sigma}, \code{p} and
+#'   \code{beta} are then the fit's, and giving any of them as well is an
+#'   error.
 #' @param sigma scale: positive and finite.
 #' @param p weight, in \eqn{(0, 1)}: the probability that the unwrapped
 #'   variable lies below \code{mu}.
@@ -424,6 +463,12 @@ arc_quantile <- function(prob, law, lower.tail, log.p, tail_from) {
 #' set.seed(1)
 #' rwtpgn(5, mu = pi, sigma = 0.5, p = 0.3, beta = 1)
 #'
+#' ## a fit in place of the law: the law as the fit holds it
+#' fit <- wtpgn_fit(rwtpgn(50, mu = 1, sigma = 0.5, p = 0.7), beta = 2, threads = 1)
+#' dwtpgn(theta, fit)
+#' pwtpgn(pi, fit)
+#' rwtpgn(3, fit)
+#'
 #' ## shape 2 with weight 1/2: the wrapped normal law
 #' wn <- function(x, m, s) sapply(x, function(t) sum(dnorm(t + 2 * pi * (-20:20), m, s)))
 #' all.equal(dwtpgn(theta, 1, 0.8), wn(theta, 1, sqrt(2) * 0.8))
@@ -449,9 +494,12 @@ dwtpgn <- function(x, mu = 0, sigma = 1, p = 0.5, beta = 2, log = FALSE,
                    tail_from = 64L) {
   call <- sys.call()
   angles <- as_radians(x, "x", call)
-  mu <- as_radians(mu, "mu", call)
-  args <- recycle_numeric(list(x = angles, mu = mu, sigma = sigma, p = p, beta = beta),
-                          call)
+  law <- law_arguments(mu, sigma, p, beta, c(sigma = !missing(sigma), p = !missing(p),
+                                             beta = !missing(beta)), call)
+  # The density of a mirrored law at the mirrored angles.
+  if (law$mirrored) angles <- -angles
+  args <- recycle_numeric(list(x = angles, mu = law$mu, sigma = law$sigma, p = law$p,
+                               beta = law$beta), call)
   log <- as_flag(log, "log", call)
   tail_from <- as_tail_from(tail_from, call)
   # The routine's first step is remainder(x - mu, 2 pi).
@@ -469,17 +517,25 @@ pwtpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
                    log.p = FALSE, from = 0, tail_from = 64L) {
   call <- sys.call()
   angles <- as_radians(q, "q", call)
-  mu <- as_radians(mu, "mu", call)
+  law <- law_arguments(mu, sigma, p, beta, c(sigma = !missing(sigma), p = !missing(p),
+                                             beta = !missing(beta)), call)
   from <- as_radians(from, "from", call)
-  args <- recycle_numeric(list(q = angles, mu = mu, sigma = sigma, p = p, beta = beta,
-                               from = from), call)
+  args <- recycle_numeric(list(q = angles, mu = law$mu, sigma = law$sigma, p = law$p,
+                               beta = law$beta, from = from), call)
   lower.tail <- as_flag(lower.tail, "lower.tail", call)
   log.p <- as_flag(log.p, "log.p", call)
   tail_from <- as_tail_from(tail_from, call, least = 1L)
   valid <- wrapped_valid(args, list(args$q, args$from))
   out <- evaluate_law(args, valid, function(q, par) {
     t <- turn_position(q, par$from)
-    arc_probability(t, shifted_law(par), lower.tail, log.p, tail_from)
+    if (!law$mirrored) {
+      return(arc_probability(t, shifted_law(par), lower.tail, log.p, tail_from))
+    }
+    # The arc from `from` to q is, mirrored, the arc from -q to -from: the
+    # other arc of the mirrored law's turn that starts at -from, from
+    # 2 pi - t to its end.
+    par$from <- -par$from
+    arc_probability(two_pi - t, shifted_law(par), !lower.tail, log.p, tail_from)
   }, call, first_slice = 256)
   keep_shape(out, q)
 }
@@ -489,11 +545,13 @@ pwtpgn <- function(q, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
 qwtpgn <- function(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE,
                    log.p = FALSE, from = 0, tail_from = 64L, circular = FALSE) {
   call <- sys.call()
+  # A fit is no "circular" object: the system is then that of from.
   system <- circular_system(list(mu, from))
-  mu <- as_radians(mu, "mu", call)
+  law <- law_arguments(mu, sigma, p, beta, c(sigma = !missing(sigma), p = !missing(p),
+                                             beta = !missing(beta)), call)
   from <- as_radians(from, "from", call)
-  args <- recycle_numeric(list(prob = prob, mu = mu, sigma = sigma, p = p, beta = beta,
-                               from = from), call)
+  args <- recycle_numeric(list(prob = prob, mu = law$mu, sigma = law$sigma, p = law$p,
+                               beta = law$beta, from = from), call)
   lower.tail <- as_flag(lower.tail, "lower.tail", call)
   log.p <- as_flag(log.p, "log.p", call)
   tail_from <- as_tail_from(tail_from, call, least = 1L)
@@ -503,7 +561,14 @@ qwtpgn <- function(prob, mu = 0, sigma = 1, p = 0.5, beta = 2, lower.tail = TRUE
   in_range <- if (log.p) args$prob <= 0 else args$prob >= 0 & args$prob <= 1
   valid <- wrapped_valid(args, list(args$from)) & in_range
   out <- evaluate_law(args, valid, function(prob, par) {
-    par$from + arc_quantile(prob, shifted_law(par), lower.tail, log.p, tail_from)
+    if (!law$mirrored) {
+      return(par$from + arc_quantile(prob, shifted_law(par), lower.tail, log.p, tail_from))
+    }
+    # As in pwtpgn: the other arc of the mirrored law's turn from -from,
+    # which ends where the arc sought starts.
+    from <- par$from
+    par$from <- -from
+    from + (two_pi - arc_quantile(prob, shifted_law(par), !lower.tail, log.p, tail_from))
   }, call, first_slice = 8)
   out <- keep_shape(out, prob)
   if (circular) as_circular_angles(out, system) else out
@@ -526,7 +591,8 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2, circular = FALSE) {
   call <- sys.call()
   n <- as_draw_count(n, call)
   system <- circular_system(list(mu))
-  mu <- as_radians(mu, "mu", call)
+  law <- law_arguments(mu, sigma, p, beta, c(sigma = !missing(sigma), p = !missing(p),
+                                             beta = !missing(beta)), call)
   circular <- as_flag(circular, "circular", call)
   if (circular) need_circular(call)
   # The draws of the law on the line (rtpgn's), wrapped into [0, 2 pi) as
@@ -536,6 +602,9 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2, circular = FALSE) {
   # all the others.
   far <- integer(0)
   wrap <- function(line, at) {
+    # The draws of a mirrored law, negated on the line (exactly), are those
+    # of the law itself.
+    if (law$mirrored) line <- -line
     lost <- !(abs(line) < 2^53)
     if (any(lost)) {
       far <<- c(far, at[lost])
@@ -546,8 +615,8 @@ rwtpgn <- function(n, mu = 0, sigma = 1, p = 0.5, beta = 2, circular = FALSE) {
     theta[theta >= two_pi] <- 0
     theta
   }
-  out <- line_draws(n, list(mu = mu, sigma = sigma, p = p, beta = beta),
-                    line_parameters_valid, call, wrap)
+  out <- line_draws(n, law[c("mu", "sigma", "p", "beta")], line_parameters_valid, call,
+                    wrap)
   if (length(far)) out[far] <- two_pi * runif(length(far))
   if (circular) as_circular_angles(out, system) else out
 }

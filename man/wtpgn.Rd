@@ -42,7 +42,20 @@ rwtpgn(n, mu = 0, sigma = 1, p = 0.5, beta = 2, circular = FALSE)
 \code{"circular"} (see Details).}
 
 \item{mu}{location: any finite angle, in radians or of class
-\code{"circular"}.}
+\code{"circular"}. Or a fit from \code{\link{wtpgn_fit}} in place
+of the whole law (\code{dwtpgn(x, fit)}, \code{pwtpgn(q, fit)},
+\code{qwtpgn(prob, fit)}, \code{rwtpgn(n, fit)}): the law as the fit
+holds it, its location and shape with its log-rates, which keep a
+one-sided law whose \code{sigma} and \code{p} have rounded (see
+\code{\link{wtpgn_fit}}); a law with \code{p} above 1/2 is
+evaluated mirrored (angle to minus angle) with \code{1 - p} formed
+from the log-rates. The law is the one in radians counter-clockwise,
+that of \code{fit$radians}, whatever the frame of the fitted sample:
+densities are per radian, and \code{circular = TRUE} gives radians
+counter-clockwise (for \code{qwtpgn}, the system of \code{from} when
+that is of class \code{"circular"}). \code{sigma}, \code{p} and
+\code{beta} are then the fit's, and giving any of them as well is an
+error.}
 
 \item{sigma}{scale: positive and finite.}
 
@@ -271,6 +284,12 @@ pwtpgn(x, mu = 1, sigma = 0.5, p = 0.7, beta = 0.6, from = -pi)
 ## random angles
 set.seed(1)
 rwtpgn(5, mu = pi, sigma = 0.5, p = 0.3, beta = 1)
+
+## a fit in place of the law: the law as the fit holds it
+fit <- wtpgn_fit(rwtpgn(50, mu = 1, sigma = 0.5, p = 0.7), beta = 2, threads = 1)
+dwtpgn(theta, fit)
+pwtpgn(pi, fit)
+rwtpgn(3, fit)
 
 ## shape 2 with weight 1/2: the wrapped normal law
 wn <- function(x, m, s) sapply(x, function(t) sum(dnorm(t + 2 * pi * (-20:20), m, s)))

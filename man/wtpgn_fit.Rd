@@ -315,7 +315,17 @@ samples (\code{p} then rounds to 0 or 1 and \code{sigma} is tiny;
 standard errors are not available (the location of a jump is estimated
 at rate \eqn{1/n}{1/n}, and the weight sits at the edge of its range):
 \code{vcov} returns \code{NaN} with the reason in attribute
-\code{"reason"} and a warning, and \code{confint} warns.
+\code{"reason"} and a warning, and \code{confint} warns. Its law is
+then held by \code{log_rates} with \code{mu} and \code{beta}:
+\code{fit$radians} has lost it (a weight of exactly 0 or 1 lies
+outside the domain of \code{\link{dwtpgn}}), so give the fit itself
+where the law is wanted. \code{dwtpgn(x, fit)}, \code{pwtpgn(q, fit)},
+\code{qwtpgn(prob, fit)} and \code{rwtpgn(n, fit)} use the law as the
+fit holds it (in radians counter-clockwise, the frame of
+\code{fit$radians}), and so do \code{simulate},
+\code{\link{wtpgn_gof}} and \code{\link{wtpgn_fit_batch}} with
+\code{start = fit}; a law with \code{p} above 1/2 is used mirrored
+(angle to minus angle), with \code{1 - p} formed from the log-rates.
 
 \strong{Angles of class "circular".} A fit of an object of class
 \code{"circular"} reports in the object's frame: \code{mu} in its

@@ -29,8 +29,16 @@ for the elements of a list; missing and infinite values are refused.}
 \item{start}{the starting point of every search and the reference of
 the location's spread: \code{c(mu, sigma, p, beta)}, unnamed in this
 order or named, in radians counter-clockwise, or a fit from
-\code{\link{wtpgn_fit}} (its law in radians, \code{fit$radians}).
-With \code{symmetric = TRUE} its weight is taken as 1/2.}
+\code{\link{wtpgn_fit}}, any fit that did not fail, one-sided ones
+included: its law as the fit holds it, the location and shape of
+\code{fit$radians} with the log-rates \code{fit$log_rates} (in
+place of \code{sigma} and \code{p}, which have rounded for a
+one-sided law), each log-rate moved onto the bound of the search (see
+\code{\link{wtpgn_fit}}) where it lies beyond. With
+\code{symmetric = TRUE} its weight is taken as 1/2: for a vector at
+its \code{sigma}, for a fit at the width of its law (both log-rates
+\eqn{\log 2 - \log(e^{-W} + e^{-I})}{log(2) - log(exp(-W) +
+exp(-I))}), as the \code{sigma} of a one-sided law would make a spike.}
 
 \item{shape_min, symmetric, bin_width, bin_origin, radius, tail_from}{as
 in \code{\link{wtpgn_fit}}; the shape is always searched. With
@@ -69,7 +77,8 @@ An object of class \code{"wtpgn_batch"}, a list with
   and \code{beta_below_1}, the share of the fits whose shape is below 1
   (whose density has a cusp), \code{NaN} without samples.}
 \item{start}{the six numbers the searches started from: the four
-  parameters and the two log-rates.}
+  parameters and the two log-rates (for a fit, \code{sigma} and
+  \code{p} formed from the log-rates started from).}
 \item{n}{the number of angles in each sample.}
 \item{bin_width, bin_origin}{the bins of grouped fits, or \code{NULL}.}
 \item{grouping}{\code{"recorded"}, \code{"bins"} or \code{"raw"}, as

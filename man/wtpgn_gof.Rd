@@ -84,8 +84,9 @@ find no parameters with a finite log-likelihood are dropped, with a
 warning that says how many.
 
 The refits with the shape searched are made in one call of
-\code{\link{wtpgn_fit_batch}}, from the fit's estimate (a weight that
-has rounded to 0 or 1 is started just inside); a held shape is refitted
+\code{\link{wtpgn_fit_batch}}, from the fit's law as it holds it
+(its location, shape and log-rates, which keep a one-sided law whose
+weight has rounded to 0 or 1); a held shape is refitted
 sample by sample with \code{\link{wtpgn_fit}}, as the batch always
 searches the shape. The batch starts each search from the estimate,
 where \code{\link{wtpgn_fit}} takes its starting points from the data;
