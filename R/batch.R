@@ -42,13 +42,8 @@ as_samples <- function(value, call) {
 # a fit, as the six numbers that the batch routine takes: the four
 # parameters and the two log-rates. A symmetric fit has weight 1/2,
 # whatever the vector says. `bound` is the batch's bound on the log-rates.
-# An object of the class without log-rates (a law in radians put in a fit's
-# form by hand) starts from its radians, as a vector.
-as_start <- function(value, symmetric, call, bound = Inf) {
-  if (inherits(value, "wtpgn_fit")) {
-    if (!is.null(value$log_rates)) return(fit_start(value, symmetric, bound, call))
-    value <- value$radians
-  }
+as_start <- function(value, symmetric, call, bound) {
+  if (inherits(value, "wtpgn_fit")) return(fit_start(value, symmetric, bound, call))
   names_ok <- is.null(names(value)) ||
     setequal(names(value), c("mu", "sigma", "p", "beta"))
   if (!(is.numeric(value) && length(value) == 4L && names_ok)) {

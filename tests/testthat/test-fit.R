@@ -151,17 +151,20 @@ test_that("batch samples and the starting vector are checked", {
 })
 
 test_that("a starting vector gains its log-rates, in the native order", {
-  s <- as_start(c(mu = 1, sigma = 0.6, p = 0.35, beta = 1.4), FALSE, NULL)
+  s <- as_start(c(mu = 1, sigma = 0.6, p = 0.35, beta = 1.4), FALSE, NULL, 30)
   expect_equal(s, c(1, 0.6, 0.35, 1.4, log(0.35 / 0.6), log(0.65 / 0.6)), tolerance = 1e-15)
   # Names put the numbers in their places; a symmetric start has weight 1/2.
-  expect_identical(as_start(c(p = 0.35, beta = 1.4, mu = 1, sigma = 0.6), FALSE, NULL), s)
-  expect_identical(as_start(c(1, 0.6, 0.35, 1.4), TRUE, NULL),
+  expect_identical(as_start(c(p = 0.35, beta = 1.4, mu = 1, sigma = 0.6), FALSE, NULL, 30), s)
+  expect_identical(as_start(c(1, 0.6, 0.35, 1.4), TRUE, NULL, 30),
                    c(1, 0.6, 0.5, 1.4, log(0.5) - log(0.6), log(0.5) - log(0.6)))
-  # A fit starts from its law in radians, whatever frame it reports in.
+  # A fit starts from its law in radians, whatever frame it reports in, as
+  # its log-rates hold it.
   fit <- structure(list(estimate = c(mu = 57, sigma = 0.6, p = 0.65, beta = 1.4),
-                        radians = c(mu = 1, sigma = 0.6, p = 0.35, beta = 1.4)),
+                        radians = c(mu = 1, sigma = 0.6, p = 0.35, beta = 1.4),
+                        log_rates = c(right = s[5], left = s[6])),
                    class = "wtpgn_fit")
-  expect_identical(as_start(fit, FALSE, NULL), s)
+  expect_identical(as_start(fit, FALSE, NULL, 30)[c(1, 4:6)], s[c(1, 4:6)])
+  expect_equal(as_start(fit, FALSE, NULL, 30), s, tolerance = 1e-15)
 })
 
 test_that("native records become named fields, flags and counts", {
