@@ -17,6 +17,8 @@ export R_LIBS := $(RLIB)
 SOURCES := $(shell find src -name '*.cpp' -o -name '*.h') src/Makevars
 RFILES  := $(wildcard R/*.R) DESCRIPTION NAMESPACE $(wildcard man/*.Rd)
 STAMP   := $(RLIB)/pelorn/DESCRIPTION
+# What each stage of make test counts, one file a stage, for its summary.
+RESULTS := $(BUILD)/test-results
 
 .PHONY: all install imports deps native-deps demo docs test test-docs test-r test-native bench check clean valgrind fuzz test-fuzz
 
@@ -103,11 +105,13 @@ docs: deps
 # (roxygen2 would leave a page alone that it did not write itself) and
 # compared with the ones here, which are left alone.
 test-docs: deps
-	@tmp=$$(mktemp -d) && trap 'rm -rf "$$tmp"' EXIT && mkdir "$$tmp/tree" && \
+	@mkdir -p $(RESULTS) && rm -f $(RESULTS)/docs.tsv; \
+	docs_result() { printf 'result\tstale_files\n%s\t%s\n' "$$1" "$$2" >$(RESULTS)/docs.tsv; }; \
+	tmp=$$(mktemp -d) && trap 'rm -rf "$$tmp"' EXIT && mkdir "$$tmp/tree" && \
 	tar cf - --exclude=./build --exclude=./.git . | (cd "$$tmp/tree" && tar xf -) && \
 	rm -f "$$tmp/tree/NAMESPACE" "$$tmp/tree"/man/*.Rd && \
 	if ! (cd "$$tmp/tree" && $(RSCRIPT) -e 'roxygen2::roxygenise()') >"$$tmp/log" 2>&1; then \
-	  cat "$$tmp/log"; echo "roxygen2 failed on the comments in R/."; exit 1; \
+	  cat "$$tmp/log"; echo "roxygen2 failed on the comments in R/."; docs_result "roxygen2 failed" NA; exit 1; \
 	fi; \
 	stale=; \
 	for f in NAMESPACE $$( { (cd man && find . -type f); (cd "$$tmp/tree/man" && find . -type f); } | \
@@ -126,36 +130,102 @@ test-docs: deps
 	  have=$$($(RSCRIPT) -e 'cat(format(packageVersion("roxygen2")))'); \
 	  note=$$(sed -n 's/^RoxygenNote: *//p' DESCRIPTION); \
 	  [ "$$have" = "$$note" ] || echo "(roxygen2 $$have is installed; the pages were generated with $$note.)"; \
-	  echo "Run 'make docs' to regenerate them."; exit 1; \
+	  echo "Run 'make docs' to regenerate them."; \
+	  docs_result "out of date" "$$(printf '%b' "$$stale" | grep -c .)"; exit 1; \
 	fi; \
-	echo "man/ and NAMESPACE are up to date with the roxygen comments in R/."
+	echo "man/ and NAMESPACE are up to date with the roxygen comments in R/."; \
+	docs_result "up to date" 0
 
-test: test-docs test-native test-r test-fuzz
+# The stages run one after the other, each by a make of its own, and make
+# test stops at the first that fails (with -k it runs the others as well);
+# then, failed or not, one summary of the counts that each stage wrote into
+# $(RESULTS), and the exit status of the stages.
+TEST_STAGES := test-docs test-native test-r test-fuzz
+KEEP_GOING   = $(if $(findstring k,$(firstword -$(MAKEFLAGS))),true,false)
+
+test:
+	@rm -rf $(RESULTS); ran=; failed=; \
+	for stage in $(TEST_STAGES); do \
+	  ran="$$ran $$stage"; \
+	  $(MAKE) --no-print-directory $$stage || { failed="$$failed $$stage"; $(KEEP_GOING) || break; }; \
+	done; \
+	$(TEST_SUMMARY); \
+	[ -z "$$failed" ]
+
+# The summary of make test, from the shell variables ran and failed (the
+# stages run and those of them that failed) and the files in $(RESULTS):
+# a header line and a line of tab-separated values each, but the XML
+# reports of GoogleTest, summed over their test suites. A stage that
+# stopped before writing its file (a failed build, a crash) says so.
+TEST_SUMMARY = \
+	field() { awk -F '\t' -v k="$$2" 'NR == 1 { for (i = 1; i <= NF; i++) if ($$i == k) c = i } NR == 2 && c { print $$c }' "$$1"; }; \
+	gtest_counts() { \
+	  awk 'BEGIN { split("tests failures disabled skipped", names, " ") } \
+	       /<testsuite / { for (i = 1; i <= 4; i++) if (match($$0, " " names[i] "=\"[0-9]+\"")) { \
+	         v = substr($$0, RSTART, RLENGTH); gsub(/[^0-9]/, "", v); n[names[i]] += v } } \
+	       END { s = sprintf("%d passed, %d failed", n["tests"] - n["failures"] - n["disabled"] - n["skipped"], n["failures"]); \
+	             if (n["skipped"]) s = s sprintf(", %d skipped", n["skipped"]); \
+	             if (n["disabled"]) s = s sprintf(", %d disabled", n["disabled"]); print s }' "$$1"; }; \
+	gtest_failed() { [ "$$(gtest_counts "$$1" | sed 's/.* passed, \([0-9]*\) failed.*/\1/')" != 0 ]; }; \
+	stopped='no counts (it stopped before writing them; see its output above)'; \
+	echo; echo "make test: summary"; \
+	for stage in $(TEST_STAGES); do \
+	  case " $$failed " in *" $$stage "*) state=FAILED;; *) case " $$ran " in *" $$stage "*) state=passed;; *) state="not run";; esac;; esac; \
+	  detail=; \
+	  if [ "$$state" != "not run" ]; then case $$stage in \
+	  test-docs) f=$(RESULTS)/docs.tsv; \
+	    if [ ! -s "$$f" ]; then detail="help pages: $$stopped"; \
+	    elif [ "$$(field $$f result)" = "out of date" ]; then n=$$(field $$f stale_files); \
+	      detail="help pages: out of date, $$n $$([ "$$n" = 1 ] && echo file || echo files) in man/ or NAMESPACE (run make docs)"; \
+	    else detail="help pages: $$(field $$f result)"; fi;; \
+	  test-native) p=$(RESULTS)/native-plain.xml; z=$(RESULTS)/native-sanitize.xml; \
+	    if [ -s "$$p" ]; then detail="GoogleTest cases, plain build: $$(gtest_counts $$p)"; \
+	    else detail="GoogleTest cases, plain build: no report (a failed build or a crash; see above)"; fi; \
+	    if [ -s "$$z" ]; then detail="$$detail; sanitized build: $$(gtest_counts $$z)"; \
+	    elif [ -s "$$p" ] && ! gtest_failed $$p; then detail="$$detail; sanitized build: no report (a failed build, a sanitizer's error or a crash; see above)"; \
+	    else detail="$$detail; sanitized build: not run"; fi;; \
+	  test-r) f=$(RESULTS)/r.tsv; \
+	    if [ ! -s "$$f" ]; then detail="R expectations: $$stopped"; \
+	    else detail="R expectations: $$(field $$f expectations_passed) passed, $$(field $$f expectations_failed) failed; $$(field $$f tests_skipped) tests skipped, $$(field $$f tests_with_warnings) with warnings"; fi;; \
+	  test-fuzz) f=$(RESULTS)/fuzz.tsv; \
+	    if [ ! -s "$$f" ]; then detail="fuzz: $$stopped"; \
+	    elif [ "$$(field $$f findings)" = 0 ]; then detail="fuzz: $$(field $$f calls) calls, no findings"; \
+	    else detail="fuzz: $$(field $$f calls) calls, $$(field $$f findings) findings in $$(field $$f calls_with_findings) calls; calls that crashed: $$(field $$f crashes), over their time limit: $$(field $$f over_time)"; fi;; \
+	  esac; fi; \
+	  printf '  %-12s %-8s %s\n' "$$stage" "$$state" "$$detail"; \
+	done; \
+	if [ -z "$$failed" ]; then echo "make test: every stage passed."; \
+	else echo "make test: failed:$$failed$$( $(KEEP_GOING) || [ "$$ran" = " $(TEST_STAGES)" ] || echo ' (the stages after it were not run)')."; fi
 
 # The summary reporter's dots, then the counts: expectations passed and
 # failed, tests skipped (the long ones also run here, as NOT_CRAN is set).
+# The counts also go into $(RESULTS)/r.tsv, for the summary of make test.
 test-r: install deps
-	NOT_CRAN=true $(RSCRIPT) -e 'r <- as.data.frame(testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = FALSE)); bad <- sum(r$$failed) + sum(r$$error); cat(sprintf("\nR tests: %d expectations passed, %d failed; %d tests skipped, %d with warnings\n", sum(r$$passed), bad, sum(r$$skipped), sum(r$$warning > 0))); if (bad > 0) quit(status = 1)'
+	@mkdir -p $(RESULTS) && rm -f $(RESULTS)/r.tsv
+	NOT_CRAN=true $(RSCRIPT) -e 'r <- as.data.frame(testthat::test_dir("tests/testthat", package = "pelorn", load_package = "installed", reporter = "summary", stop_on_failure = FALSE)); bad <- sum(r$$failed) + sum(r$$error); counts <- c(sum(r$$passed), bad, sum(r$$skipped), sum(r$$warning > 0)); cat(sprintf("\nR tests: %d expectations passed, %d failed; %d tests skipped, %d with warnings\n", counts[1], counts[2], counts[3], counts[4])); writeLines(c("expectations_passed\texpectations_failed\ttests_skipped\ttests_with_warnings", paste(counts, collapse = "\t")), "$(RESULTS)/r.tsv"); if (bad > 0) quit(status = 1)'
 
 # Native unit tests, built twice: plain, and under AddressSanitizer with
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. ctest counts the one test program as one
+# test; GoogleTest's XML reports in $(RESULTS) count its cases.
 test-native: native-deps
+	@mkdir -p $(RESULTS) && rm -f $(RESULTS)/native-plain.xml $(RESULTS)/native-sanitize.xml
 	cmake -S tests/native -B $(BUILD)/native -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD)/native -j $(JOBS)
-	cd $(BUILD)/native && ctest --output-on-failure
+	cd $(BUILD)/native && GTEST_OUTPUT=xml:$(RESULTS)/native-plain.xml ctest --output-on-failure
 	cmake -S tests/native -B $(BUILD)/native-sanitize -DCMAKE_BUILD_TYPE=Debug -DPELORN_SANITIZE=ON
 	cmake --build $(BUILD)/native-sanitize -j $(JOBS)
-	cd $(BUILD)/native-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure
+	cd $(BUILD)/native-sanitize && GTEST_OUTPUT=xml:$(RESULTS)/native-sanitize.xml ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure
 
 # Hostile arguments for every registered routine and exported function, each
 # call in a child process under a time limit, the outcomes checked against
 # the law's invariants; every finding is listed in the file given as --out.
-# test-fuzz is a short seeded run of the same.
+# test-fuzz is a short seeded run of the same, with its totals in the file
+# given as --counts for the summary of make test.
 fuzz: install
 	$(RSCRIPT) tests/fuzz/run.R --seed=1 --calls=100000 --out=$(BUILD)/fuzz/findings.tsv
 
 test-fuzz: install
-	$(RSCRIPT) tests/fuzz/run.R --seed=1 --calls=2000 --out=$(BUILD)/fuzz/test-findings.tsv
+	$(RSCRIPT) tests/fuzz/run.R --seed=1 --calls=2000 --out=$(BUILD)/fuzz/test-findings.tsv --counts=$(RESULTS)/fuzz.tsv
 
 bench: install deps
 	bench/run $(BUILD)/bench

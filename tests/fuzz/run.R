@@ -5,6 +5,7 @@
 #
 #   Rscript tests/fuzz/run.R [--seed=1] [--calls=2000] [--jobs=2]
 #                            [--timeout=1] [--show=30] [--out=FILE]
+#                            [--counts=FILE]
 #
 # --timeout is the limit of an ordinary call in seconds: such a call takes
 # milliseconds, hostile arguments included, so 1 s is a hang. Calls on long
@@ -15,6 +16,9 @@
 # shape in fine bins) sixty times. Calls like ones that hung before get
 # half of their limit (see current_limit() in driver.R). --show is the number of kinds of finding
 # printed with a reproducing call; --out writes every finding, one a line.
+# --counts writes the run's totals for other tools to read: a header line
+# and one line of tab-separated numbers (calls, calls with findings,
+# findings, crashes, calls over their limit, seconds of wall clock).
 # The exit status is 1 when there is any finding.
 
 options(warn = 1)
@@ -33,6 +37,9 @@ jobs <- option("jobs", 2)
 timeout <- option("timeout", 1)
 show <- option("show", 30)
 out_file <- option("out", "")
+counts_file <- option("counts", "")
+# Removed first, so that a run that dies leaves no totals of an older one.
+if (nzchar(counts_file)) unlink(counts_file)
 
 if (.Platform$OS.type != "unix") stop("the fuzz harness forks its children and needs a Unix system")
 
@@ -62,5 +69,14 @@ records <- generate_calls(as.integer(calls), seed)
 result <- supervise(records, as.integer(jobs), limit_of, leash_of)
 seconds <- as.numeric(difftime(Sys.time(), started, units = "secs"))
 
-report(records, result, seconds, show = show, out_file = out_file)
+tab <- report(records, result, seconds, show = show, out_file = out_file)
+if (nzchar(counts_file)) {
+  total <- tab["total", ]
+  dir.create(dirname(counts_file), showWarnings = FALSE, recursive = TRUE)
+  writeLines(c("calls\tcalls_with_findings\tfindings\tcrashes\tover_time\tseconds",
+               sprintf("%d\t%d\t%d\t%d\t%d\t%.0f", length(records), as.integer(total$with_findings),
+                       nrow(result$findings), as.integer(total$crashes),
+                       as.integer(total$over_time), seconds)),
+             counts_file)
+}
 quit(status = if (nrow(result$findings)) 1L else 0L, save = "no")
