@@ -313,6 +313,17 @@ print.wtpgn_compare <- function(x, digits = max(3L, getOption("digits") - 3L), .
       if (isTRUE(attr(x, "grouped"))) " (grouped likelihood)" else "", ", by AIC:\n\n",
       sep = "")
   print(compare_table(x), digits = digits, right = FALSE)
+  fits <- attr(x, "fits")
+  penalized <- names(fits)[vapply(fits, function(f) {
+    inherits(f, "wtpgn_fit") && !identical(f$penalty$kind, "none")
+  }, NA)]
+  if (length(penalized)) {
+    cat("\n", paste(strwrap(paste0(
+      "Note: the weight of ", paste0("\"", penalized, "\"", collapse = " and "),
+      " is estimated with a penalty (penalty = \"none\" for the plain maximum ",
+      "likelihood); the log-likelihood, AIC and BIC are those of the plain likelihood ",
+      "at the estimate, at most its maximum.")), collapse = "\n"), "\n", sep = "")
+  }
   invisible(x)
 }
 

@@ -133,7 +133,10 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
        radius = as_radius(radius, call),
        tail_from = as_tail_from(tail_from, call, least = if (grouped) 1L else 0L),
        threads = as_thread_count(threads, call),
-       penalty = if (is.list(penalty)) penalty else as_penalty(penalty, call))
+       # The weight held at 1/2 leaves the penalty nothing to act on: such
+       # a fit is the plain maximum likelihood, and says so.
+       penalty = as_penalty(if (as_flag(symmetric, "symmetric", call)) "none" else penalty,
+                            call))
 }
 
 # The plain likelihood goes to the registered .C routines as designed; a
