@@ -31,6 +31,14 @@ as_samples <- function(value, call) {
     fail(call, "'samples' must hold finite angles only; remove missing and infinite ",
          "values first.")
   }
+  # As for one sample: beyond max_angle an angle has no position on the
+  # circle to speak of.
+  huge <- sum(abs(x) > max_angle)
+  if (huge) {
+    fail(call, "'samples' holds ", huge, if (huge == 1L) " angle" else " angles",
+         " beyond ", max_angle, " radians, which have no position on the circle to ",
+         "speak of; reduce them modulo 2 * pi where they were measured.")
+  }
   if (as.double(n) * k > .Machine$integer.max ||
       as.double(k) * record_length > .Machine$integer.max) {
     fail(call, "'samples' holds too many angles or samples for one call.")

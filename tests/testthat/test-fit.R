@@ -118,6 +118,8 @@ test_that("batch samples and the starting vector are checked", {
   bad[2, 2] <- NA
   expect_error(wtpgn_fit_batch(bad, start), "'samples' must hold finite angles only")
   expect_error(wtpgn_fit_batch(list(c(1, 2), c(1, Inf)), start), "finite angles only")
+  expect_error(wtpgn_fit_batch(list(c(1, 2), c(-1e300, 1)), start),
+               "'samples' holds 1 angle beyond 1e\\+15 radians")
   for (s in list(c(1, 0.6, 0.35), c(1, 0.6, 0.35, 1.4, 0), "a", NULL,
                  c(mu = 1, sigma = 0.6, p = 0.35, shape = 1.4))) {
     expect_error(wtpgn_fit_batch(m, s), "'start' must be a vector of four numbers",
