@@ -356,6 +356,37 @@ warn_failed <- function(loglik, call) {
 #' \code{start = fit}; a law with \code{p} above 1/2 is used mirrored
 #' (angle to minus angle), with \code{1 - p} formed from the log-rates.
 #'
+#' \strong{The weight's estimator.} For weakly concentrated samples (a
+#' scale of a radian or so) of up to a few hundred angles, the plain
+#' likelihood often has its maximum at a one-sided law: a ramp with a jump
+#' at \eqn{\mu}{mu}, a sawtooth the data do not show, with a higher
+#' likelihood than the law that drew them. The weight then meets the
+#' spike problem of the shape at the edge of its range. As for the slant
+#' of the skew-normal law (Azzalini and Arellano-Valle, 2013), the default
+#' estimate maximizes a penalized log-likelihood instead,
+#' \deqn{\ell(\theta) + c \log(4 p (1 - p)),}{l(theta) + c log(4 p (1 - p)),}
+#' with \eqn{c = 1}{c = 1} (\code{penalty = 1}): the penalty is 0 at
+#' \eqn{p = 1/2}{p = 1/2}, less than one unit of log-likelihood for
+#' weights from 0.15 to 0.85, and grows without bound at the edges, like
+#' the log of a Beta(2, 2) density for \eqn{p}{p}. The simulation study
+#' summarized in the vignette (\code{bench/weight_study.R}) chose it: it
+#' removes nearly all one-sided fits of two-sided laws (from up to 80
+#' \% of the samples of the plain likelihood), keeps the errors of the
+#' other parameters, the coverage of their intervals and the fitted law's
+#' distance to the truth, and still finds a law with a real cliff (a
+#' weight of 0.01), whose weight comes out small rather than exactly 0.
+#' \code{penalty = "none"} gives the plain maximum likelihood, bit for bit
+#' the fit of the registered native routine; \code{c(bound = eps)} holds
+#' the weight within \eqn{[\epsilon, 1 - \epsilon]}{[eps, 1 - eps]} with no
+#' penalty inside. The log-likelihood reported, and with it \code{logLik},
+#' \code{AIC} and \code{BIC}, is always the plain one at the estimate;
+#' \code{\link[=anova.wtpgn_fit]{anova}} refits penalized fits by plain
+#' maximum likelihood so that its chi-squared reference holds, and
+#' \code{print}, \code{summary} and \code{\link{wtpgn_compare}} say when
+#' an estimate is penalized. \code{\link{wtpgn_profile}},
+#' \code{\link{wtpgn_fit_batch}}, the bootstrap of \code{\link{wtpgn_gof}}
+#' and \code{\link{wtpgn_compare}} use the same estimator.
+#'
 #' \strong{Angles of class "circular".} A fit of an object of class
 #' \code{"circular"} reports in the object's frame: \code{mu} in its
 #' units, measured from its zero in its rotation and reduced to one turn,
@@ -445,6 +476,10 @@ warn_failed <- function(loglik, call) {
 #'   \code{"circular"}, or \code{NULL}.}
 #' \item{data}{the angles, in radians.}
 #' \item{call}{the call.}
+#' @references
+#' Azzalini, A. and Arellano-Valle, R. B. (2013). Maximum penalized
+#' likelihood estimation for skew-normal and skew-t distributions. Journal
+#' of Statistical Planning and Inference, 143, 419--433.
 #' @seealso
 #' \code{\link{wtpgn_profile}} for fits over a grid of held shapes,
 #' \code{\link{wtpgn_fit_batch}} for many samples, \code{\link{wtpgn_loglik}}

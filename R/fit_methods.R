@@ -37,12 +37,32 @@ fit_notes <- function(x, digits) {
     paste("Failed: the search found no parameters with a finite log-likelihood, so",
           "there is no fitted law; the numbers above are not estimates.")
   }
-  c(grouping, failed, sentence(c(held, bounds)), penalty_note(x, fmt),
+  c(grouping, failed, sentence(c(held, bounds)), narrow_box_note(x, fmt),
+    penalty_note(x, fmt),
     if (isTRUE(x$degenerate)) degenerate_note(x, fmt),
     if (isTRUE(x$one_sided)) {
       paste0("One-sided: the density jumps at mu (the log-rates differ by ",
              fmt(abs(x$log_rates[["right"]] - x$log_rates[["left"]])), ").")
     })
+}
+
+# A shape at its upper bound makes a flat-topped box of the law; with a
+# tiny scale that box is a pile of nearly equal angles rather than the
+# sample's spread, which the bound alone does not tell. Said where the box
+# is narrower than a hundredth of a radian and the fit is not degenerate
+# already (a box narrower than the spacing of the data).
+narrow_box_note <- function(x, fmt) {
+  if (!isTRUE(x$at_bound[["beta_max"]]) || isTRUE(x$degenerate)) return(NULL)
+  right <- exp(-x$log_rates[["right"]])
+  left <- exp(-x$log_rates[["left"]])
+  if (!isTRUE(right + left < 0.01)) return(NULL)
+  d <- (x$data - x$radians[["mu"]] + pi) %% two_pi - pi
+  inside <- sum(d >= -left & d <= right)
+  paste0("Narrow box: the shape is at its upper bound ", fmt(x$beta_bounds[2L]),
+         " with a scale of ", fmt(x$radians[["sigma"]]), ", a flat top ",
+         fmt(right + left), " radians wide around mu that holds ", inside, " of the ",
+         x$n, " angles: nearly equal angles, whose pile the law marks rather than ",
+         "describes.")
 }
 
 # How the weight was estimated, where it was not by the plain maximum

@@ -211,3 +211,16 @@ test_that("summary of a failed fit says it failed instead of stopping", {
   expect_error(vcov(failed), class = "pelorn_fit_error")
   expect_true(all(is.na(tidy(failed)$std.error)))
 })
+
+test_that("a shape at its upper bound with a tiny scale is said to be a narrow box", {
+  set.seed(4)
+  x <- 1 + runif(30, -1e-6, 1e-6)
+  fit <- wtpgn_fit(x, threads = 2)
+  expect_true(fit$at_bound[["beta_max"]])
+  out <- paste(capture.output(print(fit)), collapse = " ")
+  expect_match(out, "Narrow box: the shape is at its upper bound 20 with a scale of")
+  expect_match(out, "holds 30\\s+of the 30 angles")
+  # A flat top as wide as the sample's spread is no such box.
+  wide_top <- wtpgn_fit(runif(60, 0.5, 2.5), threads = 2)
+  expect_no_match(paste(capture.output(print(wide_top)), collapse = " "), "Narrow box")
+})
