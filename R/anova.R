@@ -39,6 +39,15 @@ edge_note <- function(a, b) {
     if (at_bound) "the larger model's estimate is on a bound of its search or one-sided")
 }
 
+# The fit again by plain maximum likelihood, with its other settings.
+plain_refit <- function(fit) {
+  grouped <- !is.null(fit$bin_width)
+  wtpgn_fit(fit$data, bin_width = if (grouped) fit$bin_width else "raw",
+            bin_origin = fit$bin_origin, symmetric = fit$symmetric, beta = fit$beta_fixed,
+            shape_min = fit$beta_bounds[1L], penalty = "none", radius = fit$radius,
+            tail_from = fit$tail_from, threads = fit$threads)
+}
+
 #' Likelihood-Ratio Tests of Nested Fits
 #'
 #' @description
@@ -64,7 +73,10 @@ edge_note <- function(a, b) {
 #' model's parameter space. Where the held shape is at a bound of the
 #' larger fit's search, or the larger fit's estimate is on a bound or
 #' one-sided, the table says so in a note: the p-value is then only
-#' approximate.
+#' approximate. The reference also needs maximized likelihoods: a fit whose
+#' weight was estimated with a penalty (the default of
+#' \code{\link{wtpgn_fit}}) is refitted by plain maximum likelihood
+#' (\code{penalty = "none"}) for the test, and a note says so.
 #' @return
 #' An object of class \code{c("anova", "data.frame")}, printed as base R
 #' prints the tables of \code{\link{anova.glm}}: one row per fit with its
@@ -110,7 +122,20 @@ anova.wtpgn_fit <- function(object, ...) {
     fail_fit(call, "a fit failed; it has no log-likelihood to compare.")
   }
   fits <- fits[order(vapply(fits, function(f) f$df, 0L))]
-  notes <- character()
+  # The chi-squared reference is that of maximized likelihoods: a fit whose
+  # weight was penalized or bounded is refitted by plain maximum
+  # likelihood for the test, and the table says so.
+  penalized <- which(vapply(fits, function(f) !identical(f$penalty$kind, "none") &&
+                              !is.null(f$penalty), NA))
+  fits[penalized] <- lapply(fits[penalized], plain_refit)
+  notes <- if (length(penalized)) {
+    paste0(if (length(penalized) == 1L) "Model " else "Models ",
+           paste(penalized, collapse = ", "),
+           if (length(penalized) == 1L) " was" else " were", " fitted with a penalty on ",
+           "the weight; the test uses ", if (length(penalized) == 1L) "its" else "their",
+           " plain maximum-likelihood refit (penalty = \"none\"), so that the ",
+           "chi-squared reference holds.")
+  } else character()
   for (i in seq_len(length(fits) - 1L)) {
     a <- fits[[i]]
     b <- fits[[i + 1L]]

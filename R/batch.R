@@ -31,6 +31,14 @@ as_samples <- function(value, call) {
     fail(call, "'samples' must hold finite angles only; remove missing and infinite ",
          "values first.")
   }
+  # As for one sample: beyond max_angle an angle has no position on the
+  # circle to speak of.
+  huge <- sum(abs(x) > max_angle)
+  if (huge) {
+    fail(call, "'samples' holds ", huge, if (huge == 1L) " angle" else " angles",
+         " beyond ", max_angle, " radians, which have no position on the circle to ",
+         "speak of; reduce them modulo 2 * pi where they were measured.")
+  }
   if (as.double(n) * k > .Machine$integer.max ||
       as.double(k) * record_length > .Machine$integer.max) {
     fail(call, "'samples' holds too many angles or samples for one call.")
@@ -95,6 +103,13 @@ fit_start <- function(fit, symmetric, bound, call) {
 }
 
 native_fit_batch <- function(samples, s, start) {
+  if (s$penalty$kind != "none") {
+    out <- .Call(C_drel_fit_batch_penalized, samples$x, samples$n, as.integer(s$grouped),
+                 s$bin_width, s$bin_origin, s$shape_min, as.integer(s$symmetric), s$radius,
+                 s$tail_from, s$threads, start, s$penalty$rule)
+    m <- record_length * samples$k
+    return(list(results = out[seq_len(m)], summary = out[m + seq_len(5L)]))
+  }
   res <- .C(C_drel_fit_batch, samples$x, samples$n, samples$k, as.integer(s$grouped),
             s$bin_width, s$bin_origin, s$shape_min, as.integer(s$symmetric), s$radius,
             s$tail_from, s$threads, start, results = double(record_length * samples$k),
@@ -211,7 +226,7 @@ batch_summary <- function(results, mu_ref) {
 #'   its \code{sigma}, for a fit at the width of its law (both log-rates
 #'   \eqn{\log 2 - \log(e^{-W} + e^{-I})}{log(2) - log(exp(-W) +
 #'   exp(-I))}), as the \code{sigma} of a one-sided law would make a spike.
-#' @param shape_min,symmetric,bin_width,bin_origin,radius,tail_from as
+#' @param shape_min,penalty,symmetric,bin_width,bin_origin,radius,tail_from as
 #'   in \code{\link{wtpgn_fit}}; the shape is always searched. With
 #'   \code{bin_width = "auto"} the grid is that of the angles of all
 #'   samples together, and all are grouped at its step or none is. The
@@ -314,7 +329,7 @@ batch_summary <- function(results, mu_ref) {
 #' @keywords models
 #' @export
 wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NULL,
-                            symmetric = FALSE, shape_min = 0.5, radius = pi,
+                            symmetric = FALSE, shape_min = 0.5, penalty = 1, radius = pi,
                             tail_from = 64L, threads = default_threads(),
                             chunk_size = NULL) {
   call <- sys.call()
@@ -322,7 +337,7 @@ wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NUL
   # One grid for all samples: that of the angles of all of them together.
   g <- grouping_of(batch$x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
-                    threads, call)
+                    threads, call, penalty)
   start <- as_start(start, s$symmetric, call, rate_bound(s))
   chunk_size <- as_chunk_size(chunk_size, call)
   res <- if (is.null(chunk_size) || chunk_size >= batch$k) {
@@ -346,6 +361,7 @@ wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NUL
     start = stats::setNames(start, c("mu", "sigma", "p", "beta", "log_rate_right",
                                      "log_rate_left")),
     n = batch$n,
+    penalty = s$penalty[c("kind", "strength")],
     bin_width = if (s$grouped) s$bin_width,
     bin_origin = if (s$grouped) s$bin_origin,
     grouping = g$way,

@@ -137,7 +137,7 @@ describe_estimate <- function(est) {
 #'   free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
 #'   normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
 #'   \code{"wrapped Cauchy"}.
-#' @param bin_width,bin_origin,shape_min,threads as in
+#' @param bin_width,bin_origin,shape_min,penalty,threads as in
 #'   \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin
 #'   width given, are fitted as grouped angles by every law, so that the
 #'   log-likelihoods compare. \code{shape_min} is that of
@@ -228,7 +228,7 @@ describe_estimate <- function(est) {
 wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrapped normal",
                                         "wrapped Laplace", "von Mises", "wrapped Cauchy"),
                           bin_width = "auto", bin_origin = NULL, shape_min = 0.5,
-                          threads = default_threads(), na.rm = FALSE) {
+                          penalty = 1, threads = default_threads(), na.rm = FALSE) {
   call <- sys.call()
   laws <- eval(formals(wtpgn_compare)$models)
   if (!(is.character(models) && length(models) && all(models %in% laws))) {
@@ -246,7 +246,7 @@ wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrappe
     # The caller's grouping as given, which the fit reads as grouping_of
     # did here, so that its note says how the angles were grouped.
     wtpgn_fit(x, bin_width = bin_width, bin_origin = bin_origin, shape_min = shape_min,
-              threads = threads, na.rm = na.rm, ...)
+              penalty = penalty, threads = threads, na.rm = na.rm, ...)
   }
   # A law fitted here, its location reported in the frame of the angles as
   # the fits of this package report theirs.
@@ -313,6 +313,17 @@ print.wtpgn_compare <- function(x, digits = max(3L, getOption("digits") - 3L), .
       if (isTRUE(attr(x, "grouped"))) " (grouped likelihood)" else "", ", by AIC:\n\n",
       sep = "")
   print(compare_table(x), digits = digits, right = FALSE)
+  fits <- attr(x, "fits")
+  penalized <- names(fits)[vapply(fits, function(f) {
+    inherits(f, "wtpgn_fit") && !identical(f$penalty$kind, "none")
+  }, NA)]
+  if (length(penalized)) {
+    cat("\n", paste(strwrap(paste0(
+      "Note: the weight of ", paste0("\"", penalized, "\"", collapse = " and "),
+      " is estimated with a penalty (penalty = \"none\" for the plain maximum ",
+      "likelihood); the log-likelihood, AIC and BIC are those of the plain likelihood ",
+      "at the estimate, at most its maximum.")), collapse = "\n"), "\n", sep = "")
+  }
   invisible(x)
 }
 

@@ -77,9 +77,41 @@ default_threads <- function() {
   if (is.na(cores)) 1L else max(1L, as.integer(cores %/% 2L))
 }
 
+# The weight's estimator: "none" (or 0) for the plain maximum likelihood,
+# a non-negative number c for the penalty c log(4 p (1 - p)), or
+# c(bound = eps) for the weight held within [eps, 1 - eps]. As a list with
+# the kind, the strength as given, and the rule c(kind, strength) the
+# native fits take (for a bound, the largest |W - I|, log((1 - eps) / eps)).
+as_penalty <- function(value, call) {
+  plain <- list(kind = "none", strength = 0, rule = c(0, 0))
+  if (identical(value, "none")) return(plain)
+  if (is.numeric(value) && length(value) == 1L && identical(names(value), "bound")) {
+    eps <- as.double(value)
+    if (!(is.finite(eps) && eps > 0 && eps < 0.5)) {
+      fail(call, "a bound on the weight, 'penalty = c(bound = eps)', needs eps ",
+           "between 0 and 1/2 (the weight is then held within [eps, 1 - eps]).")
+    }
+    return(list(kind = "bound", strength = eps, rule = c(2, log1p(-eps) - log(eps))))
+  }
+  if (!(is.numeric(value) && length(value) == 1L && is.null(names(value)) &&
+        is.finite(value) && value >= 0)) {
+    fail(call, "'penalty' must be \"none\", a single non-negative number (the strength ",
+         "c of the penalty c * log(4 p (1 - p)) on the weight), or c(bound = eps).")
+  }
+  if (value == 0) return(plain)
+  list(kind = "penalty", strength = as.double(value), rule = c(1, as.double(value)))
+}
+
+# A fit's weight estimator as the argument that makes it, for refits with
+# the fit's settings.
+fit_penalty <- function(fit) {
+  p <- fit$penalty
+  switch(p$kind, none = "none", penalty = p$strength, bound = c(bound = p$strength))
+}
+
 # The settings that every fit routine takes, checked and in native form.
 fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
-                         threads, call) {
+                         threads, call, penalty = "none") {
   grouped <- !is.null(bin_width)
   shape_min <- as_positive_number(shape_min, "shape_min", call)
   upper <- shape_max(grouped)
@@ -100,10 +132,22 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
        symmetric = as_flag(symmetric, "symmetric", call),
        radius = as_radius(radius, call),
        tail_from = as_tail_from(tail_from, call, least = if (grouped) 1L else 0L),
-       threads = as_thread_count(threads, call))
+       threads = as_thread_count(threads, call),
+       # The weight held at 1/2 leaves the penalty nothing to act on: such
+       # a fit is the plain maximum likelihood, and says so.
+       penalty = as_penalty(if (as_flag(symmetric, "symmetric", call)) "none" else penalty,
+                            call))
 }
 
+# The plain likelihood goes to the registered .C routines as designed; a
+# weight rule to their .Call twins, which take the same settings and the
+# rule.
 native_fit <- function(x, s, beta_fixed) {
+  if (s$penalty$kind != "none") {
+    return(.Call(C_drel_fit_penalized, x, as.integer(s$grouped), s$bin_width,
+                 s$bin_origin, s$shape_min, as.integer(s$symmetric), as.double(beta_fixed),
+                 s$radius, s$tail_from, s$threads, s$penalty$rule))
+  }
   .C(C_drel_fit, x, length(x), as.integer(s$grouped), s$bin_width, s$bin_origin,
      s$shape_min, as.integer(s$symmetric), beta_fixed, s$radius, s$tail_from, s$threads,
      result = double(record_length), NAOK = TRUE)$result
@@ -111,6 +155,11 @@ native_fit <- function(x, s, beta_fixed) {
 
 native_profile <- function(x, s, betas) {
   k <- length(betas)
+  if (s$penalty$kind != "none") {
+    return(.Call(C_drel_profile_penalized, x, as.integer(s$grouped), s$bin_width,
+                 s$bin_origin, s$shape_min, betas, as.integer(s$symmetric), s$radius,
+                 s$tail_from, s$threads, s$penalty$rule))
+  }
   .C(C_drel_profile, x, length(x), as.integer(s$grouped), s$bin_width, s$bin_origin,
      s$shape_min, betas, k, as.integer(s$symmetric), s$radius, s$tail_from, s$threads,
      results = double(record_length * k), NAOK = TRUE)$results
@@ -170,6 +219,15 @@ warn_failed <- function(loglik, call) {
 #'   ending in spikes on one angle (see Details and the simulation study
 #'   in the vignette); smaller bounds admit sharper cusps, and are safe for
 #'   grouped angles and large samples, but may let a spike win.
+#' @param penalty how the weight is estimated: a single non-negative number
+#'   \eqn{c}{c}, the strength of the penalty \eqn{c \log(4 p (1 - p))}{c
+#'   log(4 p (1 - p))} added to the log-likelihood, which is 0 at
+#'   \eqn{p = 1/2}{p = 1/2} and keeps the weight off the edges where a
+#'   one-sided law (a ramp with a jump) can win (see Details); \code{"none"}
+#'   or 0 for the plain maximum likelihood; or \code{c(bound = eps)} to hold
+#'   the weight within \eqn{[\epsilon, 1 - \epsilon]}{[eps, 1 - eps]}
+#'   instead. The reported log-likelihood is always the plain one at the
+#'   estimate.
 #' @param symmetric logical; if \code{TRUE} the two sides of the law have
 #'   the same rate, that is the weight \code{p} is held at 1/2.
 #' @param bin_width \code{"auto"} (the default) to fit angles recorded on
@@ -449,7 +507,7 @@ warn_failed <- function(loglik, call) {
 #' @order 1
 #' @export
 wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALSE,
-                      beta = NULL, shape_min = 0.5, radius = pi,
+                      beta = NULL, shape_min = 0.5, penalty = 1, radius = pi,
                       tail_from = 64L, threads = default_threads(), na.rm = FALSE) {
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
@@ -464,7 +522,7 @@ wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALS
   }
   g <- grouping_of(x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
-                    threads, call)
+                    threads, call, penalty)
   fit_sample(x, s, beta, g, frame, call)
 }
 
@@ -519,6 +577,7 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
     df = 4L - s$symmetric - !is.null(beta),
     beta_fixed = beta,
     beta_bounds = c(s$shape_min, s$beta_max),
+    penalty = s$penalty[c("kind", "strength")],
     rate_bound = rate_bound(s, beta),
     symmetric = s$symmetric,
     bin_width = if (s$grouped) s$bin_width,

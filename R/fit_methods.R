@@ -37,12 +37,29 @@ fit_notes <- function(x, digits) {
     paste("Failed: the search found no parameters with a finite log-likelihood, so",
           "there is no fitted law; the numbers above are not estimates.")
   }
-  c(grouping, failed, sentence(c(held, bounds)),
+  c(grouping, failed, sentence(c(held, bounds)), penalty_note(x, fmt),
     if (isTRUE(x$degenerate)) degenerate_note(x, fmt),
     if (isTRUE(x$one_sided)) {
       paste0("One-sided: the density jumps at mu (the log-rates differ by ",
              fmt(abs(x$log_rates[["right"]] - x$log_rates[["left"]])), ").")
     })
+}
+
+# How the weight was estimated, where it was not by the plain maximum
+# likelihood; NULL where it was.
+penalty_note <- function(x, fmt) {
+  p <- x$penalty
+  if (is.null(p) || identical(p$kind, "none")) return(NULL)
+  how <- if (p$kind == "penalty") {
+    paste0("with the penalty ", fmt(p$strength), " * log(4 p (1 - p)), which keeps it off ",
+           "the edges where a one-sided law can win")
+  } else {
+    at <- abs(diff(x$log_rates)) >= 0.999 * (log1p(-p$strength) - log(p$strength))
+    paste0("within [", fmt(p$strength), ", ", fmt(1 - p$strength), "]",
+           if (isTRUE(at)) ", and it ended at that bound" else "")
+  }
+  paste0("Weight estimated ", how, "; penalty = \"none\" gives the plain maximum ",
+         "likelihood. The log-likelihood (and AIC, BIC) is the plain one at the estimate.")
 }
 
 # Whether a fit found no law: its record is NaN, or its log-likelihood

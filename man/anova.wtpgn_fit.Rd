@@ -41,7 +41,10 @@ The chi-squared reference needs the null value inside the larger
 model's parameter space. Where the held shape is at a bound of the
 larger fit's search, or the larger fit's estimate is on a bound or
 one-sided, the table says so in a note: the p-value is then only
-approximate.
+approximate. The reference also needs maximized likelihoods: a fit whose
+weight was estimated with a penalty (the default of
+\code{\link{wtpgn_fit}}) is refitted by plain maximum likelihood
+(\code{penalty = "none"}) for the test, and a note says so.
 }
 \examples{
 set.seed(1)

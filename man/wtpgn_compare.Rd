@@ -15,6 +15,7 @@ wtpgn_compare(
   bin_width = "auto",
   bin_origin = NULL,
   shape_min = 0.5,
+  penalty = 1,
   threads = default_threads(),
   na.rm = FALSE
 )
@@ -46,7 +47,7 @@ free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
 normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
 \code{"wrapped Cauchy"}.}
 
-\item{bin_width, bin_origin, shape_min, threads}{as in
+\item{bin_width, bin_origin, shape_min, penalty, threads}{as in
 \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin
 width given, are fitted as grouped angles by every law, so that the
 log-likelihoods compare. \code{shape_min} is that of

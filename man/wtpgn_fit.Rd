@@ -20,6 +20,7 @@ wtpgn_fit(
   symmetric = FALSE,
   beta = NULL,
   shape_min = 0.5,
+  penalty = 1,
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),
@@ -94,6 +95,16 @@ default 0.5 is the smallest bound at which fits of raw samples stop
 ending in spikes on one angle (see Details and the simulation study
 in the vignette); smaller bounds admit sharper cusps, and are safe for
 grouped angles and large samples, but may let a spike win.}
+
+\item{penalty}{how the weight is estimated: a single non-negative number
+\eqn{c}{c}, the strength of the penalty \eqn{c \log(4 p (1 - p))}{c
+log(4 p (1 - p))} added to the log-likelihood, which is 0 at
+\eqn{p = 1/2}{p = 1/2} and keeps the weight off the edges where a
+one-sided law (a ramp with a jump) can win (see Details); \code{"none"}
+or 0 for the plain maximum likelihood; or \code{c(bound = eps)} to hold
+the weight within \eqn{[\epsilon, 1 - \epsilon]}{[eps, 1 - eps]}
+instead. The reported log-likelihood is always the plain one at the
+estimate.}
 
 \item{radius}{a single non-negative number of radians (\code{Inf}
 allowed): for estimates with a cusp (shape at most 1), the search tries

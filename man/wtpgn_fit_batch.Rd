@@ -12,6 +12,7 @@ wtpgn_fit_batch(
   bin_origin = NULL,
   symmetric = FALSE,
   shape_min = 0.5,
+  penalty = 1,
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),
@@ -40,7 +41,7 @@ its \code{sigma}, for a fit at the width of its law (both log-rates
 \eqn{\log 2 - \log(e^{-W} + e^{-I})}{log(2) - log(exp(-W) +
 exp(-I))}), as the \code{sigma} of a one-sided law would make a spike.}
 
-\item{shape_min, symmetric, bin_width, bin_origin, radius, tail_from}{as
+\item{shape_min, penalty, symmetric, bin_width, bin_origin, radius, tail_from}{as
 in \code{\link{wtpgn_fit}}; the shape is always searched. With
 \code{bin_width = "auto"} the grid is that of the angles of all
 samples together, and all are grouped at its step or none is. The

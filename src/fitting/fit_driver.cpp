@@ -170,8 +170,8 @@ bool snap_to_data_angle(const fit_context& ctx, fit_result* result) {
   const int pick = data_angle_near(ctx, result->mu);
   if (pick < 0) return false;
   const double a = ctx.angles[pick];
-  const double L = context_loglik(ctx, a, result->log_rate_right,
-                                  result->log_rate_left, result->beta);
+  const double L = context_objective_loglik(ctx, a, result->log_rate_right,
+                                            result->log_rate_left, result->beta);
   if (!(L >= result->loglik - 1e-9)) return false;
   result->loglik = L;
   result->mu = a;
@@ -186,8 +186,8 @@ bool snap_to_data_angle(const fit_context& ctx, fit_result* result) {
 // the record keeps the log-likelihood of what it reports.
 void keep_record_consistent(const fit_context& ctx, fit_result* result) {
   if (!std::isfinite(result->loglik)) return;
-  const double L = context_loglik(ctx, result->mu, result->log_rate_right,
-                                  result->log_rate_left, result->beta);
+  const double L = context_objective_loglik(ctx, result->mu, result->log_rate_right,
+                                            result->log_rate_left, result->beta);
   if (L >= result->loglik - 1e-9) return;
   if (snap_to_data_angle(ctx, result)) return;
   result->loglik = L;
@@ -213,6 +213,17 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
              double shape_fixed, double radius, int tail_from,
              const double* start, std::uint64_t seed, int nested,
              fit_result* result) {
+  fit_one_with_rule(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
+                    shape_fixed, radius, tail_from, start, seed, nested,
+                    weight_rule_none, 0, result);
+}
+
+void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
+                       double bin_origin, double shape_min, int symmetric,
+                       double shape_fixed, double radius, int tail_from,
+                       const double* start, std::uint64_t seed, int nested,
+                       int weight_rule, double weight_strength,
+                       fit_result* result) {
   // No angles, no estimate: every parameter is undetermined.
   if (n <= 0) {
     fit_result_fail(result);
@@ -241,6 +252,8 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
   ctx.rate_bound = rate_bound_for(grouped, shape_min, shape_fixed);
   ctx.nested = nested;
   ctx.far_wraps = evaluation_shortcuts;
+  ctx.weight_rule = weight_rule;
+  ctx.weight_strength = weight_strength;
 
   // Raw angles with ties get the table of their distinct values, so that
   // each evaluation forms every distinct log-density once; without memory
@@ -311,9 +324,12 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
     if (!snapped) keep_record_consistent(ctx, result);
   }
   set_bound_flags(ctx, result);
-  // The search may have taken the far wraps from interpolants; the record
-  // keeps the exact log-likelihood of what it reports.
-  if (ctx.far_wraps && !grouped && std::isfinite(result->loglik)) {
+  // The search may have taken the far wraps from interpolants, and it
+  // maximized the weight rule's objective; the record keeps the exact
+  // plain log-likelihood of what it reports.
+  const bool interpolated = ctx.far_wraps && !grouped;
+  if ((interpolated || ctx.weight_rule != weight_rule_none) &&
+      std::isfinite(result->loglik)) {
     fit_context exact = ctx;
     exact.far_wraps = 0;
     result->loglik = context_loglik(exact, result->mu, result->log_rate_right,

@@ -54,79 +54,73 @@ double spread(const double* results, int K, int field, double mu_ref) {
 
 }  // namespace
 
-extern "C" void drel_fit(const double* x, const int* n, const int* grouped,
-                         const double* bin_width, const double* bin_origin,
-                         const double* shape_min, const int* symmetric,
-                         const double* shape_fixed, const double* radius,
-                         const int* tail_from, const int* threads,
-                         double* result) {
-  pelorn::fit_result* r = record(result, 0);
-  if (!team_possible(*threads)) {
-    pelorn::fit_one(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
-                    *symmetric, *shape_fixed, *radius, *tail_from, nullptr, 0,
-                    0, r);
+namespace pelorn {
+
+void fit_in_team(const double* x, int n, int grouped, double bin_width,
+                 double bin_origin, double shape_min, int symmetric,
+                 double shape_fixed, double radius, int tail_from, int threads,
+                 int weight_rule, double weight_strength, double* result) {
+  fit_result* r = record(result, 0);
+  if (!team_possible(threads)) {
+    fit_one_with_rule(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
+                      shape_fixed, radius, tail_from, nullptr, 0, 0, weight_rule,
+                      weight_strength, r);
     return;
   }
   // One thread drives the fit; the others wait at the region's end and
   // take the deferred tasks it creates.
-#pragma omp parallel num_threads(*threads)
+#pragma omp parallel num_threads(threads)
 #pragma omp single
-  pelorn::fit_one(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
-                  *symmetric, *shape_fixed, *radius, *tail_from, nullptr, 0, 1,
-                  r);
+  fit_one_with_rule(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
+                    shape_fixed, radius, tail_from, nullptr, 0, 1, weight_rule,
+                    weight_strength, r);
 }
 
-extern "C" void drel_profile(const double* x, const int* n, const int* grouped,
-                             const double* bin_width, const double* bin_origin,
-                             const double* shape_min,
-                             const double* shape_values, const int* n_values,
-                             const int* symmetric, const double* radius,
-                             const int* tail_from, const int* threads,
-                             double* results) {
-  const int K = *n_values;
-  if (!team_possible(*threads)) {
+void profile_in_team(const double* x, int n, int grouped, double bin_width,
+                     double bin_origin, double shape_min,
+                     const double* shape_values, int n_values, int symmetric,
+                     double radius, int tail_from, int threads, int weight_rule,
+                     double weight_strength, double* results) {
+  const int K = n_values;
+  if (!team_possible(threads)) {
     for (int k = 0; k < K; ++k) {
-      pelorn::fit_one(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
-                      *symmetric, shape_values[k], *radius, *tail_from,
-                      nullptr, 0, 0, record(results, k));
+      fit_one_with_rule(x, n, grouped, bin_width, bin_origin, shape_min,
+                        symmetric, shape_values[k], radius, tail_from, nullptr,
+                        0, 0, weight_rule, weight_strength, record(results, k));
     }
     return;
   }
   // The fits of different shapes are independent tasks, and each may
   // spread its own work as further tasks.
-#pragma omp parallel num_threads(*threads)
+#pragma omp parallel num_threads(threads)
 #pragma omp single
   {
 #pragma omp taskloop grainsize(1) untied
     for (int k = 0; k < K; ++k) {
-      pelorn::fit_one(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
-                      *symmetric, shape_values[k], *radius, *tail_from,
-                      nullptr, 0, 1, record(results, k));
+      fit_one_with_rule(x, n, grouped, bin_width, bin_origin, shape_min,
+                        symmetric, shape_values[k], radius, tail_from, nullptr,
+                        0, 1, weight_rule, weight_strength, record(results, k));
     }
   }
 }
 
-extern "C" void drel_fit_batch(const double* x, const int* n,
-                               const int* n_samples, const int* grouped,
-                               const double* bin_width,
-                               const double* bin_origin,
-                               const double* shape_min, const int* symmetric,
-                               const double* radius, const int* tail_from,
-                               const int* threads, const double* start,
-                               double* results, double* summary) {
-  const int K = *n_samples;
-  const int N = *n;
-  const int team = *threads > 1 ? *threads : 1;
+void batch_in_team(const double* x, int n, int n_samples, int grouped,
+                   double bin_width, double bin_origin, double shape_min,
+                   int symmetric, double radius, int tail_from, int threads,
+                   const double* start, int weight_rule, double weight_strength,
+                   double* results, double* summary) {
+  const int K = n_samples;
+  const int N = n;
+  const int team = threads > 1 ? threads : 1;
   // Whole samples per thread: each fit runs serially on the thread that
   // took it, with a seed fixed by its position, so the records do not
   // depend on which thread took which sample.
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
   for (int i = 0; i < K; ++i) {
-    pelorn::fit_one(x + static_cast<std::ptrdiff_t>(i) * N, N, *grouped,
-                    *bin_width, *bin_origin, *shape_min, *symmetric, 0,
-                    *radius, *tail_from, start,
-                    static_cast<std::uint64_t>(i) + 5000, 0,
-                    record(results, i));
+    fit_one_with_rule(x + static_cast<std::ptrdiff_t>(i) * N, N, grouped,
+                      bin_width, bin_origin, shape_min, symmetric, 0, radius,
+                      tail_from, start, static_cast<std::uint64_t>(i) + 5000, 0,
+                      weight_rule, weight_strength, record(results, i));
   }
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -138,4 +132,43 @@ extern "C" void drel_fit_batch(const double* x, const int* n,
     if (record(results, i)->beta < 1) ++below_one;
   }
   summary[4] = K > 0 ? static_cast<double>(below_one) / K : nan;
+}
+
+}  // namespace pelorn
+
+extern "C" void drel_fit(const double* x, const int* n, const int* grouped,
+                         const double* bin_width, const double* bin_origin,
+                         const double* shape_min, const int* symmetric,
+                         const double* shape_fixed, const double* radius,
+                         const int* tail_from, const int* threads,
+                         double* result) {
+  pelorn::fit_in_team(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
+                      *symmetric, *shape_fixed, *radius, *tail_from, *threads,
+                      pelorn::weight_rule_none, 0, result);
+}
+
+extern "C" void drel_profile(const double* x, const int* n, const int* grouped,
+                             const double* bin_width, const double* bin_origin,
+                             const double* shape_min,
+                             const double* shape_values, const int* n_values,
+                             const int* symmetric, const double* radius,
+                             const int* tail_from, const int* threads,
+                             double* results) {
+  pelorn::profile_in_team(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
+                          shape_values, *n_values, *symmetric, *radius,
+                          *tail_from, *threads, pelorn::weight_rule_none, 0,
+                          results);
+}
+
+extern "C" void drel_fit_batch(const double* x, const int* n,
+                               const int* n_samples, const int* grouped,
+                               const double* bin_width,
+                               const double* bin_origin,
+                               const double* shape_min, const int* symmetric,
+                               const double* radius, const int* tail_from,
+                               const int* threads, const double* start,
+                               double* results, double* summary) {
+  pelorn::batch_in_team(x, *n, *n_samples, *grouped, *bin_width, *bin_origin,
+                        *shape_min, *symmetric, *radius, *tail_from, *threads,
+                        start, pelorn::weight_rule_none, 0, results, summary);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fitting/fitting.h"
 #include "frame/call_routines.h"
 #include "likelihood/likelihood.h"
 #include "likelihood/limits.h"
@@ -17,6 +18,54 @@ namespace {
 bool is_single_double(SEXP v) {
   return TYPEOF(v) == REALSXP && XLENGTH(v) == 1;
 }
+
+bool is_single_int(SEXP v) {
+  return (TYPEOF(v) == INTSXP || TYPEOF(v) == LGLSXP) && XLENGTH(v) == 1 &&
+         INTEGER(v)[0] != NA_INTEGER;
+}
+
+bool is_flag(SEXP v) {
+  return is_single_int(v) && (INTEGER(v)[0] == 0 || INTEGER(v)[0] == 1);
+}
+
+bool is_sample(SEXP x) {
+  return TYPEOF(x) == REALSXP && XLENGTH(x) <= INT_MAX;
+}
+
+// A weight rule c(kind, strength): kind 0 (none), 1 (penalty, strength at
+// least 0) or 2 (bound on |W - I|, strength above 0), strength finite.
+bool read_weight_rule(SEXP rule, int* kind, double* strength) {
+  if (TYPEOF(rule) != REALSXP || XLENGTH(rule) != 2) return false;
+  const double k = REAL(rule)[0];
+  const double c = REAL(rule)[1];
+  if (!(std::isfinite(c) && c >= 0)) return false;
+  if (k == pelorn::weight_rule_none || k == pelorn::weight_rule_penalty ||
+      (k == pelorn::weight_rule_bound && c > 0)) {
+    *kind = static_cast<int>(k);
+    *strength = c;
+    return true;
+  }
+  return false;
+}
+
+// The settings that every fit takes, as drel_fit takes them.
+bool fit_settings_ok(SEXP grouped, SEXP bin_width, SEXP bin_origin,
+                     SEXP shape_min, SEXP symmetric, SEXP radius,
+                     SEXP tail_from, SEXP threads) {
+  return is_flag(grouped) && is_single_double(bin_width) &&
+         is_single_double(bin_origin) && is_single_double(shape_min) &&
+         is_flag(symmetric) && is_single_double(radius) &&
+         is_single_int(tail_from) && is_single_int(threads);
+}
+
+SEXP nan_vector(R_xlen_t n) {
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) REAL(out)[i] = std::numeric_limits<double>::quiet_NaN();
+  UNPROTECT(1);
+  return out;
+}
+
+constexpr int record_length = 12;
 
 }  // namespace
 
@@ -82,4 +131,90 @@ extern "C" SEXP drel_bin_counts(SEXP x, SEXP w, SEXP origin) {
   }
   UNPROTECT(1);
   return counts;
+}
+
+// drel_fit with a weight rule: the record of one fit (twelve doubles), all
+// NaN for arguments of the wrong type or length. The settings are those of
+// drel_fit, the sample's length its own.
+extern "C" SEXP drel_fit_penalized(SEXP x, SEXP grouped, SEXP bin_width,
+                                   SEXP bin_origin, SEXP shape_min,
+                                   SEXP symmetric, SEXP shape_fixed,
+                                   SEXP radius, SEXP tail_from, SEXP threads,
+                                   SEXP rule) {
+  int kind = 0;
+  double strength = 0;
+  if (!is_sample(x) || !is_single_double(shape_fixed) ||
+      !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
+                       radius, tail_from, threads) ||
+      !read_weight_rule(rule, &kind, &strength)) {
+    return nan_vector(record_length);
+  }
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, record_length));
+  pelorn::fit_in_team(REAL(x), static_cast<int>(XLENGTH(x)), INTEGER(grouped)[0],
+                      REAL(bin_width)[0], REAL(bin_origin)[0], REAL(shape_min)[0],
+                      INTEGER(symmetric)[0], REAL(shape_fixed)[0], REAL(radius)[0],
+                      INTEGER(tail_from)[0], INTEGER(threads)[0], kind, strength,
+                      REAL(out));
+  UNPROTECT(1);
+  return out;
+}
+
+// drel_profile with a weight rule: one record per held shape.
+extern "C" SEXP drel_profile_penalized(SEXP x, SEXP grouped, SEXP bin_width,
+                                       SEXP bin_origin, SEXP shape_min,
+                                       SEXP shape_values, SEXP symmetric,
+                                       SEXP radius, SEXP tail_from,
+                                       SEXP threads, SEXP rule) {
+  int kind = 0;
+  double strength = 0;
+  const bool values_ok = TYPEOF(shape_values) == REALSXP &&
+                         XLENGTH(shape_values) <= INT_MAX / record_length;
+  if (!is_sample(x) || !values_ok ||
+      !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
+                       radius, tail_from, threads) ||
+      !read_weight_rule(rule, &kind, &strength)) {
+    return nan_vector(values_ok ? record_length * XLENGTH(shape_values) : 0);
+  }
+  const int K = static_cast<int>(XLENGTH(shape_values));
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, static_cast<R_xlen_t>(record_length) * K));
+  pelorn::profile_in_team(REAL(x), static_cast<int>(XLENGTH(x)), INTEGER(grouped)[0],
+                          REAL(bin_width)[0], REAL(bin_origin)[0],
+                          REAL(shape_min)[0], REAL(shape_values), K,
+                          INTEGER(symmetric)[0], REAL(radius)[0],
+                          INTEGER(tail_from)[0], INTEGER(threads)[0], kind,
+                          strength, REAL(out));
+  UNPROTECT(1);
+  return out;
+}
+
+// drel_fit_batch with a weight rule: the samples of n angles one after the
+// other in x, the six-number start; the records of the samples followed by
+// the five numbers of the summary. Empty for arguments of the wrong type
+// or length, or an x that is no whole number of samples.
+extern "C" SEXP drel_fit_batch_penalized(SEXP x, SEXP n, SEXP grouped,
+                                         SEXP bin_width, SEXP bin_origin,
+                                         SEXP shape_min, SEXP symmetric,
+                                         SEXP radius, SEXP tail_from,
+                                         SEXP threads, SEXP start, SEXP rule) {
+  int kind = 0;
+  double strength = 0;
+  if (!is_sample(x) || !is_single_int(n) || INTEGER(n)[0] < 1 ||
+      XLENGTH(x) % INTEGER(n)[0] != 0 || TYPEOF(start) != REALSXP ||
+      XLENGTH(start) != 6 ||
+      !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
+                       radius, tail_from, threads) ||
+      !read_weight_rule(rule, &kind, &strength)) {
+    return Rf_allocVector(REALSXP, 0);
+  }
+  const R_xlen_t K = XLENGTH(x) / INTEGER(n)[0];
+  if (K * record_length + 5 > INT_MAX) return Rf_allocVector(REALSXP, 0);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, K * record_length + 5));
+  pelorn::batch_in_team(REAL(x), INTEGER(n)[0], static_cast<int>(K),
+                        INTEGER(grouped)[0], REAL(bin_width)[0],
+                        REAL(bin_origin)[0], REAL(shape_min)[0],
+                        INTEGER(symmetric)[0], REAL(radius)[0],
+                        INTEGER(tail_from)[0], INTEGER(threads)[0], REAL(start),
+                        kind, strength, REAL(out), REAL(out) + K * record_length);
+  UNPROTECT(1);
+  return out;
 }

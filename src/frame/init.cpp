@@ -32,6 +32,9 @@ const R_CallMethodDef call_routines[] = {
     {"drel_limits", (DL_FUNC)&drel_limits, 0},
     {"drel_rate_bound", (DL_FUNC)&drel_rate_bound, 3},
     {"drel_bin_counts", (DL_FUNC)&drel_bin_counts, 3},
+    {"drel_fit_penalized", (DL_FUNC)&drel_fit_penalized, 11},
+    {"drel_profile_penalized", (DL_FUNC)&drel_profile_penalized, 11},
+    {"drel_fit_batch_penalized", (DL_FUNC)&drel_fit_batch_penalized, 12},
     {nullptr, nullptr, 0}};
 
 }  // namespace

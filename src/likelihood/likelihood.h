@@ -36,7 +36,28 @@ struct fit_context {
   // Flag: a raw log-likelihood of many values may take the far wraps of
   // its parameter set from an interpolant (to rounding, not to the bit).
   int far_wraps;
+  // What the search maximizes beyond the log-likelihood, to keep the weight
+  // off the edges where a one-sided law can win: weight_rule_none (0, the
+  // plain likelihood), weight_rule_penalty (the strength times
+  // log(4 p (1 - p)) added) or weight_rule_bound (|W - I| at most the
+  // strength, p within [1 / (1 + e^s), 1 - 1 / (1 + e^s)]).
+  int weight_rule;
+  double weight_strength;
 };
+
+constexpr int weight_rule_none = 0;
+constexpr int weight_rule_penalty = 1;
+constexpr int weight_rule_bound = 2;
+
+// What the context's weight rule adds to the log-likelihood at log-rates
+// W and I: 0 without a rule, the penalty (at most 0), or -infinity beyond
+// the bound (or for a NaN difference).
+double weight_rule_term(const fit_context& ctx, double W, double I);
+
+// The log-likelihood plus the weight rule's term: what the search
+// maximizes.
+double context_objective_loglik(const fit_context& ctx, double mu, double W,
+                                double I, double beta);
 
 // The distinct values of the n angles x (any order; NaN has none) written
 // into distinct, in increasing order, and for each angle the position of

@@ -1059,6 +1059,27 @@ call_checks <- list(
     }
     character()
   },
+  # The penalized fits answer arguments they cannot use with records of
+  # NaN (a failed fit) or, for a batch, no records at all; otherwise their
+  # records are those of fits.
+  drel_fit_penalized = function(rec, value, args) {
+    if (!is.double(value) || length(value) != 12L) {
+      return(problem("penalized fit not one record", length(value)))
+    }
+    raw_records(value)
+  },
+  drel_profile_penalized = function(rec, value, args) {
+    if (!is.double(value) || length(value) %% 12L != 0L) {
+      return(problem("penalized profile not whole records", length(value)))
+    }
+    raw_records(value)
+  },
+  drel_fit_batch_penalized = function(rec, value, args) {
+    if (!is.double(value) || !(length(value) == 0L || (length(value) - 5L) %% 12L == 0L)) {
+      return(problem("penalized batch not records and a summary", length(value)))
+    }
+    if (length(value)) raw_records(value[seq_len(length(value) - 5L)]) else character()
+  },
   drel_bin_counts = function(rec, value, args) {
     if (!is.double(value)) return(problem("bin counts not numbers", class(value)[1L]))
     x <- plain_double(args[[2L]])

@@ -388,6 +388,7 @@ fit_settings_args <- function() {
   }
   if (chance(0.2)) args$symmetric <- TRUE
   if (chance(0.2)) args$shape_min <- pick(c(0.01, 0.5, 1, 19.9, 49))
+  if (chance(0.2)) args$penalty <- pick(list("none", 0, 0.5, 2, c(bound = 0.01)))
   if (chance(0.15)) args$radius <- pick(c(0, 1e-8, 0.5, Inf))
   if (chance(0.2)) args$tail_from <- pick(c(0L, 1L, 8L, 1000L))
   args$threads <- if (chance(0.85)) 1L else 2L
@@ -703,6 +704,53 @@ gen_call_bin_counts <- function() {
          class = if (long) "long" else "short")
 }
 
+# A weight rule c(kind, strength) as the penalized fits take it, and now
+# and then one they refuse (an unknown kind, a negative, zero or
+# non-finite strength, a wrong length).
+call_weight_rule <- function() {
+  pick(list(c(0, 0), c(1, 1), c(1, 0.5), c(2, log(999)), c(2, 0.1), c(3, 1), c(1, -1),
+            c(2, 0), c(1, NaN), c(1, Inf), 1, c(1, 1, 1), 1L))
+}
+
+gen_call_fit_penalized <- function() {
+  n <- fit_size()
+  s <- raw_fit_settings()
+  fixed <- if (chance(0.7)) 0 else pick(c(1, 0.3, 1e-300, NaN, -1))
+  record("drel_fit_penalized",
+         call_call("drel_fit_penalized",
+                   list(call_argument(raw_fit_sample(n)), s$grouped, s$bin_width,
+                        s$bin_origin, call_argument(s$shape_min), s$symmetric,
+                        call_argument(fixed), s$radius, s$tail_from, s$threads,
+                        call_weight_rule())),
+         class = "fit")
+}
+
+gen_call_profile_penalized <- function() {
+  s <- raw_fit_settings()
+  betas <- pick(list(1, c(0.5, 2), c(NaN, 1), numeric(0)))
+  record("drel_profile_penalized",
+         call_call("drel_profile_penalized",
+                   list(raw_fit_sample(pick(c(2L, 5L, 10L))), s$grouped, s$bin_width,
+                        s$bin_origin, s$shape_min, call_argument(betas), s$symmetric,
+                        s$radius, s$tail_from, s$threads, call_weight_rule())),
+         class = "fit")
+}
+
+gen_call_fit_batch_penalized <- function() {
+  n <- pick(c(1L, 3L, 8L))
+  k <- pick(c(1L, 2L, 3L))
+  x <- unlist(lapply(seq_len(k), function(i) raw_fit_sample(n)))
+  s <- raw_fit_settings()
+  start <- pick(list(c(1, 0.5, 0.3, 1.5, log(0.6), log(1.4)), c(0, 1, 0.5, 2, 0, 0),
+                     c(NaN, 1, 0.5, 2, 0, 0), c(1, 0.5, 0.3, 1.5)))
+  record("drel_fit_batch_penalized",
+         call_call("drel_fit_batch_penalized",
+                   list(x, call_argument(n), s$grouped, s$bin_width, s$bin_origin,
+                        s$shape_min, s$symmetric, s$radius, s$tail_from, s$threads,
+                        start, call_weight_rule())),
+         class = "fit")
+}
+
 # The contour of the transforms resolves the flanks of the line law: its
 # cost grows with the shape (0.2 s per order at 40, about 0.5 s per value
 # at 1000) and at the
@@ -738,6 +786,9 @@ generators <- list(
   drel_limits = list(gen_call_limits, 0.2),
   drel_rate_bound = list(gen_call_rate_bound, 1),
   drel_bin_counts = list(gen_call_bin_counts, 2),
+  drel_fit_penalized = list(gen_call_fit_penalized, 0.1),
+  drel_profile_penalized = list(gen_call_profile_penalized, 0.04),
+  drel_fit_batch_penalized = list(gen_call_fit_batch_penalized, 0.04),
   dtpgn = list(gen_dtpgn, 4),
   ptpgn = list(gen_ptpgn, 4),
   ptpgn_grid = list(gen_ptpgn_grid, 1.5),

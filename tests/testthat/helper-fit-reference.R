@@ -217,3 +217,20 @@ impossible_box <- list(
         2.663352221250534, 0.8050289154052734, 3.448689137061592),
   start = c(mu = 1.72210996504873, sigma = 0.0236586784248074, p = 0.5,
             beta = 11.9992280921023))
+
+# Whether no small step of any of the `free` parameters, in either
+# direction, raises the log-likelihood `loglik(par)` above its value at
+# `par` by more than `slack`.
+is_local_maximum <- function(loglik, par, free, step = 1e-3, slack = 1e-9) {
+  top <- loglik(par)
+  for (name in free) {
+    for (sign in c(-1, 1)) {
+      moved <- par
+      # The location moves by the step itself, the others by that share.
+      moved[[name]] <- if (name == "mu") par[[name]] + sign * step
+                       else par[[name]] * (1 + sign * step)
+      if (loglik(moved) > top + slack) return(FALSE)
+    }
+  }
+  TRUE
+}

@@ -25,7 +25,7 @@ test_that("a fit reports the box its native search kept to, and its flags agree"
   # floor.
   set.seed(1)
   x <- 1 - abs(rnorm(25, 0, 0.5))
-  fit <- wtpgn_fit(x, beta = 2, shape_min = 0.22, threads = 2)
+  fit <- wtpgn_fit(x, beta = 2, shape_min = 0.22, penalty = "none", threads = 2)
   expect_equal(fit$rate_bound, 3 * (1 - log(0.22)) / 0.22)
   steep <- max(abs(fit$log_rates))
   expect_true(fit$at_bound[["rate"]])

@@ -56,8 +56,8 @@ get_dataset <- function(name) {
 # of increasing angle steep, p = 1) and the swallows' controls with the
 # shape held (the other side steep, p near 1e-12).
 one_sided_fits <- function() {
-  list(right_steep = wtpgn_fit(get_dataset("fisherB8c"), threads = 2),
-       left_steep = wtpgn_fit(swallow_controls(), beta = 5, threads = 2))
+  list(right_steep = wtpgn_fit(get_dataset("fisherB8c"), threads = 2, penalty = "none"),
+       left_steep = wtpgn_fit(swallow_controls(), beta = 5, threads = 2, penalty = "none"))
 }
 
 test_that("the one-sided fits of the fixtures are what the tests need", {
@@ -131,7 +131,7 @@ test_that("a batch starts from a fit's law as the fit holds it", {
   for (name in names(fits)) {
     fit <- fits[[name]]
     batch <- wtpgn_fit_batch(list(as.numeric(fit$data)), start = fit,
-                             bin_width = fit$bin_width, threads = 2)
+                             bin_width = fit$bin_width, threads = 2, penalty = "none")
     expect_identical(unname(batch$start), unname(c(fit$radians, fit$log_rates)),
                      label = name)
     # Started at the fit's own maximum, the search stays at it or climbs.
@@ -141,36 +141,36 @@ test_that("a batch starts from a fit's law as the fit holds it", {
   # the start is moved onto the box's edge.
   fit <- fits$right_steep
   raw <- wtpgn_fit_batch(list(as.numeric(fit$data)), start = fit, bin_width = "raw",
-                         threads = 2)
+                         threads = 2, penalty = "none")
   expect_identical(unname(raw$start[5:6]), c(30, fit$log_rates[["left"]]))
   expect_equal(raw$start[["sigma"]], 1 / (exp(30) + exp(fit$log_rates[["left"]])))
   expect_true(is.finite(raw$estimates$loglik))
   # A symmetric batch starts at weight 1/2 and the width of the fit's law:
   # at its sigma, a spike, the search finds nothing finite.
   sym <- wtpgn_fit_batch(list(as.numeric(fit$data)), start = fit, symmetric = TRUE,
-                         bin_width = fit$bin_width, threads = 2)
+                         bin_width = fit$bin_width, threads = 2, penalty = "none")
   rates <- exp(fit$log_rates)
   expect_equal(sym$start[["log_rate_right"]], log(2 / sum(1 / rates)), tolerance = 1e-14)
   expect_identical(sym$start[["log_rate_right"]], sym$start[["log_rate_left"]])
   expect_true(is.finite(sym$estimates$loglik))
 
   # A vector start keeps its checks; a failed fit is no start.
-  expect_error(wtpgn_fit_batch(list(as.numeric(fit$data)), start = fit$radians),
+  expect_error(wtpgn_fit_batch(list(as.numeric(fit$data)), start = fit$radians, penalty = "none"),
                "a weight in \\(0, 1\\)", class = "pelorn_argument_error")
   failed <- fit
   failed$log_rates[["left"]] <- NaN
-  expect_error(wtpgn_fit_batch(list(as.numeric(fit$data)), start = failed),
+  expect_error(wtpgn_fit_batch(list(as.numeric(fit$data)), start = failed, penalty = "none"),
                "failed, so it holds no law", class = "pelorn_fit_error")
 })
 
 test_that("a two-sided fit starts a batch where its estimate does", {
   set.seed(3)
   x <- rwtpgn(60, 2, 0.5, 0.3, 2)
-  fit <- wtpgn_fit(x, beta = 2, threads = 1)
+  fit <- wtpgn_fit(x, beta = 2, threads = 1, penalty = "none")
   expect_false(fit$one_sided)
   samples <- replicate(2, rwtpgn(30, 2, 0.5, 0.3, 2))
-  by_fit <- wtpgn_fit_batch(samples, start = fit, shape_min = 1.2, threads = 1)
-  by_vector <- wtpgn_fit_batch(samples, start = fit$radians, shape_min = 1.2, threads = 1)
+  by_fit <- wtpgn_fit_batch(samples, start = fit, shape_min = 1.2, threads = 1, penalty = "none")
+  by_vector <- wtpgn_fit_batch(samples, start = fit$radians, shape_min = 1.2, threads = 1, penalty = "none")
   expect_equal(by_fit$start, by_vector$start, tolerance = 1e-14)
   shown <- c("mu", "sigma", "p", "beta", "loglik")
   expect_equal(by_fit$estimates[shown], by_vector$estimates[shown], tolerance = 1e-6)
@@ -182,7 +182,7 @@ test_that("the bootstrap refits one-sided fits from their law", {
   # The shape searched (one batch from the law) and held (one fit a time).
   set.seed(1)
   searched <- wtpgn_gof(fits$right_steep, R = 19, threads = 2)
-  held <- wtpgn_fit(get_dataset("fisherB8c"), beta = 5, threads = 2)
+  held <- wtpgn_fit(get_dataset("fisherB8c"), beta = 5, threads = 2, penalty = "none")
   expect_true(held$one_sided)
   set.seed(1)
   held_gof <- wtpgn_gof(held, R = 19, threads = 2)
@@ -200,8 +200,8 @@ test_that("the bootstrap gives p-values for fisherB5c and the swallows' controls
   # Fits with the shape searched that take some seconds each.
   skip_on_cran()
   skip_if_not_installed("circular")
-  fits <- list(fisherB5c = wtpgn_fit(get_dataset("fisherB5c"), threads = 2),
-               swallows = wtpgn_fit(swallow_controls(), threads = 2))
+  fits <- list(fisherB5c = wtpgn_fit(get_dataset("fisherB5c"), threads = 2, penalty = "none"),
+               swallows = wtpgn_fit(swallow_controls(), threads = 2, penalty = "none"))
   for (name in names(fits)) {
     expect_true(fits[[name]]$one_sided, label = name)
     set.seed(1)
@@ -214,8 +214,8 @@ test_that("the bootstrap gives p-values for fisherB5c and the swallows' controls
 # Fits in radians with the shape held, quick: weights below and above 1/2.
 two_sided_fits <- function() {
   set.seed(12)
-  list(below_half = wtpgn_fit(rwtpgn(80, 2, 0.5, 0.3, 1.5), beta = 1.5, threads = 1),
-       above_half = wtpgn_fit(rwtpgn(80, 5, 0.6, 0.75, 1.5), beta = 1.5, threads = 1))
+  list(below_half = wtpgn_fit(rwtpgn(80, 2, 0.5, 0.3, 1.5), beta = 1.5, threads = 1, penalty = "none"),
+       above_half = wtpgn_fit(rwtpgn(80, 5, 0.6, 0.75, 1.5), beta = 1.5, threads = 1, penalty = "none"))
 }
 
 test_that("a fit in place of mu is its estimate's law where the weight is below 1/2", {

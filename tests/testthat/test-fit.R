@@ -4,23 +4,6 @@
 # log-likelihood there) rather than against stored numbers, so that they do
 # not depend on the path the search takes.
 
-# Whether no small step of any of the `free` parameters, in either
-# direction, raises the log-likelihood `loglik(par)` above its value at
-# `par` by more than `slack`.
-is_local_maximum <- function(loglik, par, free, step = 1e-3, slack = 1e-9) {
-  top <- loglik(par)
-  for (name in free) {
-    for (sign in c(-1, 1)) {
-      moved <- par
-      # The location moves by the step itself, the others by that share.
-      moved[[name]] <- if (name == "mu") par[[name]] + sign * step
-                       else par[[name]] * (1 + sign * step)
-      if (loglik(moved) > top + slack) return(FALSE)
-    }
-  }
-  TRUE
-}
-
 # A fit without the call that made it and the thread count it used, for
 # comparing fits made by different calls.
 without_call <- function(fit) {
@@ -135,6 +118,8 @@ test_that("batch samples and the starting vector are checked", {
   bad[2, 2] <- NA
   expect_error(wtpgn_fit_batch(bad, start), "'samples' must hold finite angles only")
   expect_error(wtpgn_fit_batch(list(c(1, 2), c(1, Inf)), start), "finite angles only")
+  expect_error(wtpgn_fit_batch(list(c(1, 2), c(-1e300, 1)), start),
+               "'samples' holds 1 angle beyond 1e\\+15 radians")
   for (s in list(c(1, 0.6, 0.35), c(1, 0.6, 0.35, 1.4, 0), "a", NULL,
                  c(mu = 1, sigma = 0.6, p = 0.35, shape = 1.4))) {
     expect_error(wtpgn_fit_batch(m, s), "'start' must be a vector of four numbers",
@@ -277,7 +262,7 @@ test_that("a plot counts the angles as the grouped likelihood bins them", {
 })
 
 test_that("a fit is a maximum of the log-likelihood and reports its value", {
-  fit <- wtpgn_fit(sample_a)
+  fit <- wtpgn_fit(sample_a, penalty = "none")
   expect_s3_class(fit, "wtpgn_fit")
   est <- coef(fit)
   expect_identical(names(est), c("mu", "sigma", "p", "beta"))
@@ -382,8 +367,8 @@ test_that("whole turns, circular units and thread counts leave the fit as it is"
 test_that("a held shape and a symmetric law are maxima over the other parameters", {
   x <- sample_a
   ll <- raw_loglik(x)
-  free <- wtpgn_fit(x, shape_min = quick_shape_min)
-  held <- wtpgn_fit(x, beta = 2, shape_min = quick_shape_min)
+  free <- wtpgn_fit(x, shape_min = quick_shape_min, penalty = "none")
+  held <- wtpgn_fit(x, beta = 2, shape_min = quick_shape_min, penalty = "none")
   expect_identical(held$estimate[["beta"]], exp(log(2)))
   expect_identical(held$beta_fixed, 2)
   expect_identical(held$at_bound[c("beta_min", "beta_max")],
@@ -393,7 +378,7 @@ test_that("a held shape and a symmetric law are maxima over the other parameters
   expect_true(is_local_maximum(ll, coef(held), c("mu", "sigma", "p")))
   expect_lte(held$loglik, free$loglik + 1e-6)
   expect_output(print(held), "Shape held at 2\\.")
-  sym <- wtpgn_fit(x, shape_min = quick_shape_min, symmetric = TRUE)
+  sym <- wtpgn_fit(x, shape_min = quick_shape_min, symmetric = TRUE, penalty = "none")
   expect_identical(sym$estimate[["p"]], 0.5)
   expect_identical(sym$log_rates[["right"]], sym$log_rates[["left"]])
   expect_identical(sym$df, 3L)
@@ -401,7 +386,7 @@ test_that("a held shape and a symmetric law are maxima over the other parameters
   expect_equal(sym$loglik, ll(coef(sym)), tolerance = 1e-12)
   expect_true(is_local_maximum(ll, coef(sym), c("mu", "sigma", "beta")))
   expect_lte(sym$loglik, free$loglik + 1e-6)
-  both <- wtpgn_fit(x, beta = 2, shape_min = quick_shape_min, symmetric = TRUE)
+  both <- wtpgn_fit(x, beta = 2, shape_min = quick_shape_min, symmetric = TRUE, penalty = "none")
   expect_identical(both$df, 2L)
   expect_identical(unname(coef(both)[c("p", "beta")]), c(0.5, exp(log(2))))
   expect_lte(both$loglik, min(held$loglik, sym$loglik) + 1e-6)
@@ -416,22 +401,22 @@ test_that("with a cusp the location lies on a data angle", {
   set.seed(35)
   x <- rwtpgn(30, 2, 0.15, 0.5, 0.7)
   ll <- raw_loglik(x)
-  fit <- wtpgn_fit(x, shape_min = 0.5)
+  fit <- wtpgn_fit(x, shape_min = 0.5, penalty = "none")
   expect_lt(fit$estimate[["beta"]], 1)
   expect_false(any(fit$at_bound))
   expect_true(fit$estimate[["mu"]] %in% x)
   expect_equal(fit$loglik, ll(coef(fit)), tolerance = 1e-12)
-  held <- wtpgn_fit(x, beta = 0.8)
+  held <- wtpgn_fit(x, beta = 0.8, penalty = "none")
   expect_true(held$estimate[["mu"]] %in% x)
   expect_lte(held$loglik, fit$loglik + 1e-6)
   # Without the search over data angles the fit is no better.
-  expect_lte(wtpgn_fit(x, beta = 0.8, radius = 0)$loglik, held$loglik + 1e-8)
+  expect_lte(wtpgn_fit(x, beta = 0.8, radius = 0, penalty = "none")$loglik, held$loglik + 1e-8)
 })
 
 test_that("a grouped fit maximizes the grouped log-likelihood", {
   w <- 2 * pi / 36
   fit <- wtpgn_fit(sample_a, shape_min = quick_shape_min, bin_width = w,
-                   bin_origin = 0.05)
+                   bin_origin = 0.05, penalty = "none")
   ll <- grouped_loglik(sample_a, w, 0.05)
   est <- coef(fit)
   expect_equal(fit$loglik, ll(est), tolerance = 1e-12)

@@ -33,11 +33,14 @@ test_that("the statistics are Watson's U2 and Kuiper's V of the fitted F(x)", {
   skip_if_not_installed("circular")
   set.seed(41)
   fits <- list(
-    weight_below_half = wtpgn_fit(rwtpgn(25, 1, 0.6, 0.3, 1.5), beta = 1.5, threads = 1),
-    weight_above_half = wtpgn_fit(rwtpgn(25, 5, 0.6, 0.75, 1.5), beta = 1.5, threads = 1),
+    weight_below_half = wtpgn_fit(rwtpgn(25, 1, 0.6, 0.3, 1.5), beta = 1.5, threads = 1,
+                                  penalty = "none"),
+    weight_above_half = wtpgn_fit(rwtpgn(25, 5, 0.6, 0.75, 1.5), beta = 1.5, threads = 1,
+                                  penalty = "none"),
     # All angles below 1: the fit is a one-sided law whose weight rounds
     # near 1 and whose right side is as steep as the search allows.
-    one_sided = wtpgn_fit(1 - abs(rnorm(25, 0, 0.5)), shape_min = 1.2, threads = 2)
+    one_sided = wtpgn_fit(1 - abs(rnorm(25, 0, 0.5)), shape_min = 1.2, threads = 2,
+                          penalty = "none")
   )
   expect_lt(fits$weight_below_half$estimate[["p"]], 0.5)
   expect_gt(fits$weight_above_half$estimate[["p"]], 0.5)

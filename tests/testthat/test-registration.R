@@ -6,7 +6,9 @@ all_routines <- c(
   drel_wquant = 8L, drel_fit = 12L, drel_profile = 13L, drel_grouped_ll = 10L,
   drel_fit_batch = 14L, drel_info = 8L
 )
-all_call_routines <- c(drel_limits = 0L, drel_rate_bound = 3L, drel_bin_counts = 3L)
+all_call_routines <- c(drel_limits = 0L, drel_rate_bound = 3L, drel_bin_counts = 3L,
+                       drel_fit_penalized = 11L, drel_profile_penalized = 11L,
+                       drel_fit_batch_penalized = 12L)
 
 test_that("routines are registered in table order with their argument counts", {
   reg <- getDLLRegisteredRoutines("pelorn")
