@@ -75,10 +75,6 @@ penalty_text <- function(key) {
   if (is.character(v)) dQuote(v, FALSE)
   else if (!is.null(names(v))) sprintf("c(bound = %g)", v[["bound"]]) else format(v)
 }
-if (!"penalty" %in% names(formals(wtpgn_fit))) {
-  message("this wtpgn_fit has no argument 'penalty': only the plain fit is run")
-  estimators <- estimators["none"]
-}
 
 sample_of <- function(setting, rep) {
   set.seed(200000L + 1000L * setting + rep)
@@ -114,10 +110,10 @@ one_fit <- function(setting, rep, estimator) {
   x <- sample_of(setting, rep)
   penalty <- estimators[[estimator]]
   seconds <- system.time(fit <- tryCatch(suppressWarnings(
-    if (identical(names(estimators), "none")) wtpgn_fit(x, threads = 1)
-    else wtpgn_fit(x, penalty = penalty, threads = 1)),
-    error = function(err) NULL))[["elapsed"]]
+    wtpgn_fit(x, penalty = penalty, threads = 1)), error = function(err) NULL))[["elapsed"]]
   failed <- is.null(fit) || !is.finite(fit$loglik)
+  # The log-odds of the weight, W - I, kept where p itself rounds to 0 or 1.
+  log_odds <- if (failed) NA_real_ else fit$log_rates[["right"]] - fit$log_rates[["left"]]
   est <- if (failed) rep(NA_real_, 4L) else fit$radians
   names(est) <- names(truth)
   err <- c(remainder_2pi(est[["mu"]] - truth[["mu"]]),
@@ -137,6 +133,7 @@ one_fit <- function(setting, rep, estimator) {
   data.frame(setting = setting, rep = rep, estimator = estimator,
              failed = failed, one_sided = !failed && isTRUE(fit$one_sided),
              degenerate = !failed && isTRUE(fit$degenerate),
+             edge = !failed && abs(log_odds) >= log(99), log_odds = log_odds,
              mu_hat = est[["mu"]], sigma_hat = est[["sigma"]], p_hat = est[["p"]],
              beta_hat = est[["beta"]], loglik = if (failed) NA_real_ else fit$loglik,
              err_mu = err[1], err_log_sigma = err[2], err_p = err[3], err_log_beta = err[4],
@@ -169,13 +166,20 @@ run_round <- function(rep) {
 median_or_na <- function(v) if (any(is.finite(v))) stats::median(v, na.rm = TRUE) else NA_real_
 mean_or_na <- function(v) if (any(!is.na(v))) mean(v, na.rm = TRUE) else NA_real_
 
-# One row per setting and estimator.
+# One row per setting and estimator. The Kuiper distance is also compared
+# with the plain fit's on the same sample: the mean and the standard
+# deviation of the differences, free of the spread between samples that
+# the medians carry.
 summarize_fits <- function(fits) {
   fits <- merge(fits, cbind(setting = seq_len(nrow(laws)), laws), by = "setting")
+  plain <- fits[fits$estimator == "none", c("setting", "rep", "kuiper")]
+  names(plain)[3L] <- "kuiper_plain"
+  fits <- merge(fits, plain, by = c("setting", "rep"), all.x = TRUE)
   key <- c("setting", "class", "mu", "sigma", "p", "beta", "n", "step", "estimator")
   rows <- lapply(split(fits, fits[c("setting", "estimator")], drop = TRUE), function(g) {
     data.frame(g[1L, key], fits = nrow(g), failed = mean(g$failed),
-               one_sided = mean(g$one_sided), degenerate = mean(g$degenerate),
+               one_sided = mean(g$one_sided), edge = mean(g$edge),
+               degenerate = mean(g$degenerate),
                err_mu = median_or_na(abs(g$err_mu)),
                err_log_sigma = median_or_na(abs(g$err_log_sigma)),
                err_p = median_or_na(abs(g$err_p)),
@@ -183,7 +187,11 @@ summarize_fits <- function(fits) {
                with_ci = mean(!is.na(g$cover_sigma)),
                cover_mu = mean_or_na(g$cover_mu), cover_sigma = mean_or_na(g$cover_sigma),
                cover_p = mean_or_na(g$cover_p), cover_beta = mean_or_na(g$cover_beta),
-               kuiper = median_or_na(g$kuiper), seconds = mean(g$seconds))
+               kuiper = median_or_na(g$kuiper),
+               kuiper_vs_none = mean_or_na(g$kuiper - g$kuiper_plain),
+               kuiper_vs_none_sd = if (sum(!is.na(g$kuiper - g$kuiper_plain)) > 1L)
+                 stats::sd(g$kuiper - g$kuiper_plain, na.rm = TRUE) else NA_real_,
+               seconds = mean(g$seconds))
   })
   s <- do.call(rbind, rows)
   s$estimator <- factor(s$estimator, names(estimators))
@@ -221,7 +229,11 @@ write_summary <- function() {
 # recorded samples), the share of one-sided fits, the medians over the
 # settings of the median errors and of the median Kuiper distance, and the
 # mean coverage over the parameters and settings; with the worst share of
-# one-sided fits among the named laws.
+# one-sided fits among the named laws, the mean difference of the Kuiper
+# distance from the plain fit's on the same samples with its standard
+# error, and the share of fits at the edge
+# (the weight at most 0.01 or at least 0.99, one-sided fits included),
+# which the bound and the penalties can reach without being one-sided.
 condense <- function(s) {
   s$truth <- ifelse(s$class %in% c("named", "grid"), "two-sided", s$class)
   s$coverage <- rowMeans(s[c("cover_mu", "cover_sigma", "cover_p", "cover_beta")],
@@ -234,12 +246,15 @@ condense <- function(s) {
     g <- s[s$truth == keys$truth[i] & s$estimator == keys$estimator[i], ]
     data.frame(keys[i, ], settings = nrow(g), fits = sum(g$fits),
                one_sided = sum(g$one_sided * g$fits) / sum(g$fits),
+               edge = sum(g$edge * g$fits) / sum(g$fits),
                worst_named = if (keys$truth[i] == "two-sided")
                  max(g$one_sided[g$class == "named"]) else NA_real_,
                err_mu = mid(g$err_mu), err_log_sigma = mid(g$err_log_sigma),
                err_p = mid(g$err_p), err_log_beta = mid(g$err_log_beta),
                with_ci = avg(g$with_ci), coverage = avg(g$coverage),
-               kuiper = mid(g$kuiper))
+               kuiper = mid(g$kuiper),
+               kuiper_vs_none = sum(g$kuiper_vs_none * g$fits) / sum(g$fits),
+               se_vs_none = sqrt(sum(g$kuiper_vs_none_sd^2 * g$fits)) / sum(g$fits))
   })
   d <- do.call(rbind, rows)
   d$truth <- factor(d$truth, c("two-sided", "cliff", "recorded"))
@@ -255,6 +270,7 @@ report <- function(s) {
   named_rows <- s[s$class == "named", ]
   named_rows$law <- sprintf("mu %g sigma %g p %g beta %g n %d", named_rows$mu,
                             named_rows$sigma, named_rows$p, named_rows$beta, named_rows$n)
+  named_rows$estimator <- factor(named_rows$estimator, names(estimators))
   print(stats::xtabs(one_sided ~ law + estimator, named_rows), digits = 2)
 }
 
