@@ -351,12 +351,18 @@ with \eqn{c = 1}{c = 1} (\code{penalty = 1}): the penalty is 0 at
 \eqn{p = 1/2}{p = 1/2}, less than one unit of log-likelihood for
 weights from 0.15 to 0.85, and grows without bound at the edges, like
 the log of a Beta(2, 2) density for \eqn{p}{p}. The simulation study
-summarized in the vignette (\code{bench/weight_study.R}) chose it: it
-removes nearly all one-sided fits of two-sided laws (from up to 80
-\% of the samples of the plain likelihood), keeps the errors of the
-other parameters, the coverage of their intervals and the fitted law's
-distance to the truth, and still finds a law with a real cliff (a
-weight of 0.01), whose weight comes out small rather than exactly 0.
+summarized in the vignette (\code{bench/weight_study.R}) chose it among
+the plain likelihood, penalties of strength 0.5, 1 and 2 and a bound on
+the weight: over its two-sided laws it left no fit one-sided (the plain
+likelihood: 47 \%, and up to 60 \% of the samples of one law), halved
+the median error of the location, gave every fit its standard errors
+(coverage of the 95 \% intervals 0.84, plain 0.74) and brought the
+fitted law nearer the truth in Kuiper's distance. Its cost is at laws
+with a real cliff (a weight of 0.01 with a steep side): their fitted
+weight errs by about 0.05 where the plain fit's errs by 0.01, and the
+fitted law lies a little farther from the truth (Kuiper's distance
+0.058 against 0.044 for 200 angles). A bound on the weight
+does not help: its fits sit on the bound, the same ramps.
 \code{penalty = "none"} gives the plain maximum likelihood, bit for bit
 the fit of the registered native routine; \code{c(bound = eps)} holds
 the weight within \eqn{[\epsilon, 1 - \epsilon]}{[eps, 1 - eps]} with no
