@@ -102,6 +102,19 @@ as_penalty <- function(value, call) {
   list(kind = "penalty", strength = as.double(value), rule = c(1, as.double(value)))
 }
 
+# The bins of the summary that the search of a large raw sample runs on:
+# "exact" searches the whole sample at every stage (0 bins), "summary" the
+# counts of 4096 bins of the turn (a width of 0.0015 radians) up to the
+# polish, which takes every angle. Grouped angles are searched on their own
+# bins.
+screen_summary_bins <- 4096L
+as_screen_bins <- function(screen, grouped, call) {
+  if (!(is.character(screen) && length(screen) == 1L && screen %in% c("exact", "summary"))) {
+    fail(call, "'screen' must be \"exact\" or \"summary\".")
+  }
+  if (screen == "summary" && !grouped) screen_summary_bins else 0L
+}
+
 # A fit's weight estimator as the argument that makes it, for refits with
 # the fit's settings.
 fit_penalty <- function(fit) {
@@ -111,7 +124,7 @@ fit_penalty <- function(fit) {
 
 # The settings that every fit routine takes, checked and in native form.
 fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
-                         threads, call, penalty = "none") {
+                         threads, call, penalty = "none", screen = "exact") {
   grouped <- !is.null(bin_width)
   shape_min <- as_positive_number(shape_min, "shape_min", call)
   upper <- shape_max(grouped)
@@ -136,17 +149,18 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
        # The weight held at 1/2 leaves the penalty nothing to act on: such
        # a fit is the plain maximum likelihood, and says so.
        penalty = as_penalty(if (as_flag(symmetric, "symmetric", call)) "none" else penalty,
-                            call))
+                            call),
+       screen_bins = as_screen_bins(screen, grouped, call))
 }
 
 # The plain likelihood goes to the registered .C routines as designed; a
 # weight rule to their .Call twins, which take the same settings and the
 # rule.
 native_fit <- function(x, s, beta_fixed) {
-  if (s$penalty$kind != "none") {
+  if (s$penalty$kind != "none" || s$screen_bins > 0L) {
     return(.Call(C_drel_fit_penalized, x, as.integer(s$grouped), s$bin_width,
                  s$bin_origin, s$shape_min, as.integer(s$symmetric), as.double(beta_fixed),
-                 s$radius, s$tail_from, s$threads, s$penalty$rule))
+                 s$radius, s$tail_from, s$threads, c(s$penalty$rule, s$screen_bins)))
   }
   .C(C_drel_fit, x, length(x), as.integer(s$grouped), s$bin_width, s$bin_origin,
      s$shape_min, as.integer(s$symmetric), beta_fixed, s$radius, s$tail_from, s$threads,
@@ -257,6 +271,13 @@ warn_failed <- function(loglik, call) {
 #'   it. \code{default_threads()} gives the option \code{pelorn.threads}
 #'   when it is set, else half the logical cores (at least 1), which leaves
 #'   room for the rest of the session.
+#' @param screen how a large raw sample is searched: \code{"exact"} (the
+#'   default) evaluates every angle at every stage of the search;
+#'   \code{"summary"} finds the basin on the counts of the angles in 4096
+#'   bins of the turn, each at its centre, and then polishes the estimate
+#'   on every angle (for a cusp, with the location tried at the data angles
+#'   nearest the estimate), for samples of more than 4096 angles. The
+#'   reported log-likelihood is that of every angle either way.
 #' @param na.rm logical: drop missing angles before fitting?
 #' @details
 #' The log-likelihood is maximized over the location \eqn{\mu}, the two
@@ -549,7 +570,8 @@ warn_failed <- function(loglik, call) {
 #' @export
 wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALSE,
                       beta = NULL, shape_min = 0.5, penalty = 1, radius = pi,
-                      tail_from = 64L, threads = default_threads(), na.rm = FALSE) {
+                      tail_from = 64L, threads = default_threads(), na.rm = FALSE,
+                      screen = "exact") {
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
   frame <- angle_frame(x)
@@ -563,7 +585,7 @@ wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALS
   }
   g <- grouping_of(x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
-                    threads, call, penalty)
+                    threads, call, penalty, screen)
   fit_sample(x, s, beta, g, frame, call)
 }
 
@@ -619,6 +641,7 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
     beta_fixed = beta,
     beta_bounds = c(s$shape_min, s$beta_max),
     penalty = s$penalty[c("kind", "strength")],
+    screen_bins = s$screen_bins,
     rate_bound = rate_bound(s, beta),
     symmetric = s$symmetric,
     bin_width = if (s$grouped) s$bin_width,

@@ -39,6 +39,10 @@ fit_notes <- function(x, digits) {
   }
   c(grouping, failed, sentence(c(held, bounds)), narrow_box_note(x, fmt),
     penalty_note(x, fmt),
+    if (isTRUE(x$screen_bins > 0L) && x$n > x$screen_bins) {
+      paste0("Searched on the counts of the angles in ", x$screen_bins, " bins of the ",
+             "turn and finished on every angle (screen = \"summary\").")
+    },
     if (isTRUE(x$degenerate)) degenerate_note(x, fmt),
     if (isTRUE(x$one_sided)) {
       paste0("One-sided: the density jumps at mu (the log-rates differ by ",

@@ -24,7 +24,8 @@ wtpgn_fit(
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),
-  na.rm = FALSE
+  na.rm = FALSE,
+  screen = "exact"
 )
 
 default_threads()
@@ -124,6 +125,14 @@ when it is set, else half the logical cores (at least 1), which leaves
 room for the rest of the session.}
 
 \item{na.rm}{logical: drop missing angles before fitting?}
+
+\item{screen}{how a large raw sample is searched: \code{"exact"} (the
+default) evaluates every angle at every stage of the search;
+\code{"summary"} finds the basin on the counts of the angles in 4096
+bins of the turn, each at its centre, and then polishes the estimate
+on every angle (for a cusp, with the location tried at the data angles
+nearest the estimate), for samples of more than 4096 angles. The
+reported log-likelihood is that of every angle either way.}
 
 \item{digits}{the number of significant digits to print.}
 

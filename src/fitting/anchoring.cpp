@@ -235,7 +235,11 @@ void anchor_rounds(const fit_context& hc, anchor_arrays& a, int K,
 void anchor_at_data_angles(const fit_context& ctx, double radius, double* mu,
                            double* W, double* I, double* log_beta,
                            double* best, int* total) {
-  const int n = ctx.n_angles;
+  // A summary's locations are the centres of its bins, not the angles of
+  // the whole sample: a scan of those would cost an evaluation per angle.
+  const bool summary = ctx.weights != nullptr;
+  const double* values = summary ? ctx.distinct : ctx.angles;
+  const int n = summary ? ctx.n_distinct : ctx.n_angles;
   if (n <= 0) return;
   const std::size_t N = static_cast<std::size_t>(n);
   anchor_arrays a;
@@ -246,7 +250,7 @@ void anchor_at_data_angles(const fit_context& ctx, double radius, double* mu,
   // Without these the stage cannot run at all, and the point is left as
   // the search found it.
   if (!a.sorted || !a.V || !a.P || !a.location) return;
-  std::memcpy(a.sorted, ctx.angles, N * sizeof(double));
+  std::memcpy(a.sorted, values, N * sizeof(double));
   std::qsort(a.sorted, N, sizeof(double), compare_doubles);
   const double* s = a.sorted;
 
@@ -289,7 +293,8 @@ void anchor_at_data_angles(const fit_context& ctx, double radius, double* mu,
       hc.location_value = v;
       a.first_value[K] = fit_objective(Pk, hc);
       *total += 1;
-      a.repeated[K] = i + 1 < n && s[i + 1] == v;
+      // A bin of a summary holds many angles without their being ties.
+      a.repeated[K] = !summary && i + 1 < n && s[i + 1] == v;
       ++K;
     }
     if (K > 0) {

@@ -193,6 +193,54 @@ void keep_record_consistent(const fit_context& ctx, fit_result* result) {
   result->loglik = L;
 }
 
+// How many of the data angles nearest a cusp found on a summary are tried
+// as its location on the whole sample: the exact maximum sits on a data
+// angle, and at the spacing of a large sample only the nearest matter.
+constexpr int near_angles_tried = 4;
+
+// The distance from mu to its k-th nearest distinct data angle, as the
+// radius that takes in those angles; pi where there are fewer.
+double radius_of_nearest(const fit_context& ctx, double mu, int k) {
+  const int n = ctx.n_angles;
+  double* d = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
+  if (!d) return pi;
+  for (int i = 0; i < n; ++i) d[i] = std::fabs(std::remainder(ctx.angles[i] - mu, two_pi));
+  std::qsort(d, static_cast<std::size_t>(n), sizeof(double), compare_doubles);
+  int seen = 0;
+  double r = pi;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && d[i] == d[i - 1]) continue;
+    if (++seen == k) {
+      // Just beyond the k-th, which the anchoring's strict test must take.
+      r = d[i] + 1e-12;
+      break;
+    }
+  }
+  std::free(d);
+  return r;
+}
+
+// The basin found on a summary, its maximum on the whole sample: a polish
+// with every angle and, for a cusp, the location tried at the data angles
+// nearest the estimate.
+void finish_on_sample(const fit_context& ctx, fit_result* result) {
+  if (!std::isfinite(result->loglik)) return;
+  double mu = result->mu, W = result->log_rate_right, I = result->log_rate_left;
+  double log_beta = std::log(result->beta);
+  double x[4] = {0, 0, 0, 0};
+  pack_search_vector(ctx, mu, W, I, log_beta, x);
+  int count = 0;
+  double value = local_minimize_twice(ctx, x, &count);
+  unpack_search_vector(ctx, x, &mu, &W, &I, &log_beta);
+  if (std::exp(log_beta) <= 1) {
+    const double r = radius_of_nearest(ctx, mu, near_angles_tried);
+    anchor_at_data_angles(ctx, r, &mu, &W, &I, &log_beta, &value, &count);
+  }
+  result->evaluations += count;
+  fit_result_set_estimate(result, mu, W, I, std::exp(log_beta));
+  result->loglik = -value;
+}
+
 void set_bound_flags(const fit_context& ctx, fit_result* result) {
   if (ctx.fixed_shape) {
     result->beta_at_min = 0;
@@ -224,6 +272,17 @@ void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
                        const double* start, std::uint64_t seed, int nested,
                        int weight_rule, double weight_strength,
                        fit_result* result) {
+  fit_one_screened(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
+                   shape_fixed, radius, tail_from, start, seed, nested, weight_rule,
+                   weight_strength, 0, result);
+}
+
+void fit_one_screened(const double* x, int n, int grouped, double bin_width,
+                      double bin_origin, double shape_min, int symmetric,
+                      double shape_fixed, double radius, int tail_from,
+                      const double* start, std::uint64_t seed, int nested,
+                      int weight_rule, double weight_strength, int screen_bins,
+                      fit_result* result) {
   // No angles, no estimate: every parameter is undetermined.
   if (n <= 0) {
     fit_result_fail(result);
@@ -275,6 +334,36 @@ void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
     }
   }
 
+  // A raw sample with many more angles than screen_bins is searched on its
+  // counts in screen_bins bins of the turn, each at its centre with its
+  // count as weight; without memory for the summary the search takes the
+  // whole sample.
+  double* centres = nullptr;
+  double* weights = nullptr;
+  fit_context summary = ctx;
+  const bool screened = !grouped && screen_bins > 0 && n > screen_bins;
+  if (screened) {
+    const int m = screen_bins;
+    centres = static_cast<double*>(std::malloc(static_cast<std::size_t>(m) * sizeof(double)));
+    weights = static_cast<double*>(std::malloc(static_cast<std::size_t>(m) * sizeof(double)));
+    if (centres && weights) {
+      const double w = two_pi / m;
+      bin_angles(angles, n, w, 0, m, weights);
+      int used = 0;
+      for (int k = 0; k < m; ++k) {
+        if (!(weights[k] > 0)) continue;
+        centres[used] = k * w;
+        weights[used] = weights[k];
+        ++used;
+      }
+      summary.distinct = centres;
+      summary.n_distinct = used;
+      summary.distinct_of = nullptr;
+      summary.weights = weights;
+    }
+  }
+  const fit_context& sc = screened && summary.weights ? summary : ctx;
+
   double* counts = nullptr;
   if (grouped) {
     const int m = bins_around(bin_width);
@@ -295,13 +384,15 @@ void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
     ctx.n_bins = m;
     multistart_search(ctx, radius, start, seed, result);
   } else if (ctx.fixed_shape) {
-    multistart_search(ctx, radius, start, seed, result);
+    multistart_search(sc, radius, start, seed, result);
   } else {
-    search_with_held_shapes(ctx, radius, start, seed, result);
+    search_with_held_shapes(sc, radius, start, seed, result);
   }
   // Every point the search reached was impossible (a bin, or an angle,
   // with no probability): the penalty it kept is no log-likelihood.
   if (result->loglik == -objective_penalty) {
+    std::free(weights);
+    std::free(centres);
     std::free(counts);
     std::free(distinct_of);
     std::free(distinct);
@@ -312,13 +403,14 @@ void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
 
   if (!ctx.fixed_shape && std::isfinite(result->loglik) &&
       result->beta >= 0.99999 * ctx.shape_max) {
-    refit_at_shape_max(ctx, radius, result);
+    refit_at_shape_max(sc, radius, result);
   }
   if (std::fabs(result->log_rate_right - result->log_rate_left) >
           log_rates_apart &&
       std::isfinite(result->loglik)) {
-    refit_distant_rates(ctx, result);
+    refit_distant_rates(sc, result);
   }
+  if (&sc != &ctx) finish_on_sample(ctx, result);
   if (!grouped) {
     const bool snapped = result->beta <= 1 && snap_to_data_angle(ctx, result);
     if (!snapped) keep_record_consistent(ctx, result);
@@ -328,7 +420,7 @@ void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
   // maximized the weight rule's objective; the record keeps the exact
   // plain log-likelihood of what it reports.
   const bool interpolated = ctx.far_wraps && !grouped;
-  if ((interpolated || ctx.weight_rule != weight_rule_none) &&
+  if ((interpolated || ctx.weight_rule != weight_rule_none || &sc != &ctx) &&
       std::isfinite(result->loglik)) {
     fit_context exact = ctx;
     exact.far_wraps = 0;
@@ -336,6 +428,8 @@ void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
                                     result->log_rate_left, result->beta);
   }
 
+  std::free(weights);
+  std::free(centres);
   std::free(counts);
   std::free(distinct_of);
   std::free(distinct);

@@ -92,24 +92,37 @@ void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
                        int weight_rule, double weight_strength,
                        fit_result* result);
 
+// The same fit, for a raw sample of more than screen_bins angles (0: none)
+// searched on their counts in screen_bins bins of the turn, each at its
+// centre, and finished on the whole sample: a polish and, for a cusp, the
+// location at the data angles nearest the estimate.
+void fit_one_screened(const double* x, int n, int grouped, double bin_width,
+                      double bin_origin, double shape_min, int symmetric,
+                      double shape_fixed, double radius, int tail_from,
+                      const double* start, std::uint64_t seed, int nested,
+                      int weight_rule, double weight_strength, int screen_bins,
+                      fit_result* result);
+
 // The bodies of drel_fit, drel_profile and drel_fit_batch, with a weight
-// rule (weight_rule_none for the registered routines' plain likelihood):
+// rule (weight_rule_none for the registered routines' plain likelihood)
+// and a number of screening bins (0 for the registered routines' search):
 // one fit or a profile in a team of `threads` where one may be opened,
 // whole samples per thread for a batch. Records as the routines write them.
 void fit_in_team(const double* x, int n, int grouped, double bin_width,
                  double bin_origin, double shape_min, int symmetric,
                  double shape_fixed, double radius, int tail_from, int threads,
-                 int weight_rule, double weight_strength, double* result);
+                 int weight_rule, double weight_strength, int screen_bins,
+                 double* result);
 void profile_in_team(const double* x, int n, int grouped, double bin_width,
                      double bin_origin, double shape_min,
                      const double* shape_values, int n_values, int symmetric,
                      double radius, int tail_from, int threads, int weight_rule,
-                     double weight_strength, double* results);
+                     double weight_strength, int screen_bins, double* results);
 void batch_in_team(const double* x, int n, int n_samples, int grouped,
                    double bin_width, double bin_origin, double shape_min,
                    int symmetric, double radius, int tail_from, int threads,
                    const double* start, int weight_rule, double weight_strength,
-                   double* results, double* summary);
+                   int screen_bins, double* results, double* summary);
 
 // Inverts the leading d x d block of a (d at most 4) by Gauss-Jordan
 // elimination with partial pivoting. Returns 1 and writes the inverse's

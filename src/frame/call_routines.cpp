@@ -32,13 +32,19 @@ bool is_sample(SEXP x) {
   return TYPEOF(x) == REALSXP && XLENGTH(x) <= INT_MAX;
 }
 
-// A weight rule c(kind, strength): kind 0 (none), 1 (penalty, strength at
-// least 0) or 2 (bound on |W - I|, strength above 0), strength finite.
-bool read_weight_rule(SEXP rule, int* kind, double* strength) {
-  if (TYPEOF(rule) != REALSXP || XLENGTH(rule) != 2) return false;
+// The options of a fit c(kind, strength) or c(kind, strength, bins): the
+// weight rule, kind 0 (none), 1 (penalty, strength at least 0) or 2 (bound
+// on |W - I|, strength above 0), strength finite; and the number of bins
+// of the summary a large raw sample is searched on, a whole number from 0
+// (none) to max_bins.
+bool read_weight_rule(SEXP rule, int* kind, double* strength, int* bins) {
+  if (TYPEOF(rule) != REALSXP || (XLENGTH(rule) != 2 && XLENGTH(rule) != 3)) return false;
   const double k = REAL(rule)[0];
   const double c = REAL(rule)[1];
+  const double m = XLENGTH(rule) == 3 ? REAL(rule)[2] : 0;
   if (!(std::isfinite(c) && c >= 0)) return false;
+  if (!(m >= 0 && m <= pelorn::max_bins && m == std::trunc(m))) return false;
+  *bins = static_cast<int>(m);
   if (k == pelorn::weight_rule_none || k == pelorn::weight_rule_penalty ||
       (k == pelorn::weight_rule_bound && c > 0)) {
     *kind = static_cast<int>(k);
@@ -143,10 +149,11 @@ extern "C" SEXP drel_fit_penalized(SEXP x, SEXP grouped, SEXP bin_width,
                                    SEXP rule) {
   int kind = 0;
   double strength = 0;
+  int bins = 0;
   if (!is_sample(x) || !is_single_double(shape_fixed) ||
       !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
                        radius, tail_from, threads) ||
-      !read_weight_rule(rule, &kind, &strength)) {
+      !read_weight_rule(rule, &kind, &strength, &bins)) {
     return nan_vector(record_length);
   }
   SEXP out = PROTECT(Rf_allocVector(REALSXP, record_length));
@@ -154,7 +161,7 @@ extern "C" SEXP drel_fit_penalized(SEXP x, SEXP grouped, SEXP bin_width,
                       REAL(bin_width)[0], REAL(bin_origin)[0], REAL(shape_min)[0],
                       INTEGER(symmetric)[0], REAL(shape_fixed)[0], REAL(radius)[0],
                       INTEGER(tail_from)[0], INTEGER(threads)[0], kind, strength,
-                      REAL(out));
+                      bins, REAL(out));
   UNPROTECT(1);
   return out;
 }
@@ -167,12 +174,13 @@ extern "C" SEXP drel_profile_penalized(SEXP x, SEXP grouped, SEXP bin_width,
                                        SEXP threads, SEXP rule) {
   int kind = 0;
   double strength = 0;
+  int bins = 0;
   const bool values_ok = TYPEOF(shape_values) == REALSXP &&
                          XLENGTH(shape_values) <= INT_MAX / record_length;
   if (!is_sample(x) || !values_ok ||
       !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
                        radius, tail_from, threads) ||
-      !read_weight_rule(rule, &kind, &strength)) {
+      !read_weight_rule(rule, &kind, &strength, &bins)) {
     return nan_vector(values_ok ? record_length * XLENGTH(shape_values) : 0);
   }
   const int K = static_cast<int>(XLENGTH(shape_values));
@@ -182,7 +190,7 @@ extern "C" SEXP drel_profile_penalized(SEXP x, SEXP grouped, SEXP bin_width,
                           REAL(shape_min)[0], REAL(shape_values), K,
                           INTEGER(symmetric)[0], REAL(radius)[0],
                           INTEGER(tail_from)[0], INTEGER(threads)[0], kind,
-                          strength, REAL(out));
+                          strength, bins, REAL(out));
   UNPROTECT(1);
   return out;
 }
@@ -198,12 +206,13 @@ extern "C" SEXP drel_fit_batch_penalized(SEXP x, SEXP n, SEXP grouped,
                                          SEXP threads, SEXP start, SEXP rule) {
   int kind = 0;
   double strength = 0;
+  int bins = 0;
   if (!is_sample(x) || !is_single_int(n) || INTEGER(n)[0] < 1 ||
       XLENGTH(x) % INTEGER(n)[0] != 0 || TYPEOF(start) != REALSXP ||
       XLENGTH(start) != 6 ||
       !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
                        radius, tail_from, threads) ||
-      !read_weight_rule(rule, &kind, &strength)) {
+      !read_weight_rule(rule, &kind, &strength, &bins)) {
     return Rf_allocVector(REALSXP, 0);
   }
   const R_xlen_t K = XLENGTH(x) / INTEGER(n)[0];
@@ -214,7 +223,7 @@ extern "C" SEXP drel_fit_batch_penalized(SEXP x, SEXP n, SEXP grouped,
                         REAL(bin_origin)[0], REAL(shape_min)[0],
                         INTEGER(symmetric)[0], REAL(radius)[0],
                         INTEGER(tail_from)[0], INTEGER(threads)[0], REAL(start),
-                        kind, strength, REAL(out), REAL(out) + K * record_length);
+                        kind, strength, bins, REAL(out), REAL(out) + K * record_length);
   UNPROTECT(1);
   return out;
 }

@@ -33,6 +33,12 @@ struct fit_context {
   const double* distinct;
   int n_distinct;
   const int* distinct_of;
+  // A summary of a large raw sample for the stages that only find the
+  // basin: distinct holds the centres of the fine bins that hold angles,
+  // weights their counts, and the log-likelihood is the weighted sum of
+  // the centres' terms (distinct_of is then null). angles stays the whole
+  // sample, from which the starting points come. Null otherwise.
+  const double* weights;
   // Flag: a raw log-likelihood of many values may take the far wraps of
   // its parameter set from an interpolant (to rounding, not to the bit).
   int far_wraps;

@@ -57,6 +57,14 @@ double indexed_sum(const fit_context& ctx, const double* buf) {
   return S;
 }
 
+// The terms of a summary, each its value's term times its count, added in
+// the order of the values.
+double weighted_sum(const fit_context& ctx, const double* buf) {
+  double S = 0;
+  for (int k = 0; k < ctx.n_distinct; ++k) S = S + ctx.weights[k] * buf[k];
+  return S;
+}
+
 // One term: exact, or with the far wraps from an interpolant when fw is
 // given.
 inline double log_term(double x, const wrap_params& wp, int tail_from,
@@ -286,7 +294,7 @@ double context_loglik(const fit_context& ctx, double mu, double W, double I,
     // Without the buffer the plain forms below give the same value.
     if (buf) {
       fill_terms(ctx, ctx.distinct, ctx.n_distinct, wp, far, buf);
-      const double S = indexed_sum(ctx, buf);
+      const double S = ctx.weights ? weighted_sum(ctx, buf) : indexed_sum(ctx, buf);
       std::free(buf);
       return S;
     }

@@ -704,12 +704,14 @@ gen_call_bin_counts <- function() {
          class = if (long) "long" else "short")
 }
 
-# A weight rule c(kind, strength) as the penalized fits take it, and now
-# and then one they refuse (an unknown kind, a negative, zero or
-# non-finite strength, a wrong length).
+# The options c(kind, strength) or c(kind, strength, bins) as the penalized
+# fits take them, and now and then ones they refuse (an unknown kind, a
+# negative, zero or non-finite strength, bins not a whole number from 0,
+# a wrong length).
 call_weight_rule <- function() {
-  pick(list(c(0, 0), c(1, 1), c(1, 0.5), c(2, log(999)), c(2, 0.1), c(3, 1), c(1, -1),
-            c(2, 0), c(1, NaN), c(1, Inf), 1, c(1, 1, 1), 1L))
+  pick(list(c(0, 0), c(1, 1), c(1, 0.5), c(2, log(999)), c(2, 0.1), c(0, 0, 4), c(1, 1, 8),
+            c(3, 1), c(1, -1), c(2, 0), c(1, NaN), c(1, Inf), 1, c(1, 1, -1), c(1, 1, 0.5),
+            c(1, 1, 1, 1), 1L))
 }
 
 gen_call_fit_penalized <- function() {

@@ -266,3 +266,58 @@ TEST(FitRoutines, BatchSummaryOfNoneAndOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fit with a weight rule and screening bins, from fit_one_screened.
+fit_result screened_fit(const std::vector<double>& x, double shape_min, int rule,
+                        double strength, int bins) {
+  fit_result r;
+  pelorn::fit_one_screened(x.data(), static_cast<int>(x.size()), 0, 0, 0, shape_min, 0, 0,
+                           3.141592653589793, 64, nullptr, 0, 0, rule, strength, bins, &r);
+  return r;
+}
+
+}  // namespace
+
+// 200 angles at the quantiles of a logistic law (smooth) and of a Laplace
+// law (a cusp), wrapped: samples large enough for a summary of 64 bins.
+std::vector<double> quantile_sample(double mu, double scale, bool cusp_law) {
+  std::vector<double> x(200);
+  for (int i = 0; i < 200; ++i) {
+    const double u = (i + 0.5) / 200;
+    const double z = cusp_law ? (u < 0.5 ? std::log(2 * u) : -std::log(2 * (1 - u)))
+                              : std::log(u / (1 - u));
+    x[i] = mu + scale * z;
+  }
+  return x;
+}
+
+// The search on a summary of 64 bins and its finish on every angle: the
+// optimum of the search over every angle or a better one, for a smooth
+// law without the weight's penalty and a cusp with it; memory and bounds
+// as the sanitized build checks them.
+TEST(FitDriver, ScreenedSearchReachesTheExactOptimum) {
+  struct one_case {
+    std::vector<double> x;
+    int rule;
+  };
+  const one_case cases[] = {{quantile_sample(2, 0.4, false), pelorn::weight_rule_none},
+                            {quantile_sample(4, 0.3, true), pelorn::weight_rule_penalty}};
+  for (const auto& c : cases) {
+    const fit_result exact = screened_fit(c.x, 0.5, c.rule, 1, 0);
+    const fit_result screened = screened_fit(c.x, 0.5, c.rule, 1, 64);
+    ASSERT_TRUE(std::isfinite(screened.loglik));
+    const int rule = c.rule;
+    const auto objective = [rule](const fit_result& f) {
+      return f.loglik +
+             (rule == pelorn::weight_rule_penalty ? std::log(4 * f.p * (1 - f.p)) : 0);
+    };
+    EXPECT_GE(objective(screened), objective(exact) - 1e-9 * std::fabs(objective(exact)));
+  }
+  // More bins than angles: no summary, the search over every angle.
+  const fit_result plain = screened_fit(smooth, 1.5, pelorn::weight_rule_none, 0, 0);
+  const fit_result wide = screened_fit(smooth, 1.5, pelorn::weight_rule_none, 0, 64);
+  EXPECT_TRUE(same_bits(plain.loglik, wide.loglik));
+  EXPECT_TRUE(same_bits(plain.mu, wide.mu));
+}

@@ -1,0 +1,63 @@
+# The search of a large raw sample on the counts of fine bins, finished on
+# every angle: it must reach the optimum of the search over every angle.
+# The summary is taken here of small samples with few bins, through the
+# native routine, so that the exact search stays quick to compare with.
+
+screened_and_exact <- function(x, rule, bins, shape_min = 0.5) {
+  exact <- .Call(C_drel_fit_penalized, x, 0L, 0, 0, shape_min, 0L, 0, pi, 64L, 2L,
+                 c(rule, 0))
+  screened <- .Call(C_drel_fit_penalized, x, 0L, 0, 0, shape_min, 0L, 0, pi, 64L, 2L,
+                    c(rule, bins))
+  list(exact = stats::setNames(exact, record_fields),
+       screened = stats::setNames(screened, record_fields))
+}
+
+test_that("a search on a summary reaches the optimum of the search on every angle", {
+  set.seed(3)
+  samples <- list(
+    continuous = rwtpgn(400, 1, 0.5, 0.4, 1.5),
+    rounded = round(rwtpgn(400, 4, 0.7, 0.3, 2) * 180 / pi) * pi / 180,
+    cusped = rwtpgn(400, 2, 0.3, 0.5, 0.7),
+    lopsided = 1 - abs(rnorm(300, 0, 0.6)))
+  for (name in names(samples)) {
+    for (rule in list(c(0, 0), c(1, 1))) {
+      r <- screened_and_exact(samples[[name]], rule, bins = 64L)
+      label <- paste(name, "with rule", rule[1])
+      # The same optimum or a better one, and the log-likelihood reported
+      # that of every angle at the estimate (which the rounded sigma and p
+      # of a one-sided law no longer give back).
+      objective <- function(rec) {
+        rec[["loglik"]] + if (rule[1] == 1) log(4 * rec[["p"]] * (1 - rec[["p"]])) else 0
+      }
+      expect_gte(objective(r$screened), objective(r$exact) - 1e-9 * abs(objective(r$exact)),
+                 label = label)
+      if (abs(r$screened[["log_rate_right"]] - r$screened[["log_rate_left"]]) > log(1e12)) next
+      expect_equal(r$screened[["loglik"]],
+                   wtpgn_loglik(samples[[name]], r$screened[["mu"]], r$screened[["sigma"]],
+                                r$screened[["p"]], r$screened[["beta"]]),
+                   tolerance = 1e-12, label = label)
+    }
+  }
+})
+
+test_that("screen = \"summary\" is a choice of wtpgn_fit, recorded and said", {
+  set.seed(4)
+  x <- rwtpgn(5000, 1, 0.5, 0.4, 1.5)
+  fit <- wtpgn_fit(x, screen = "summary", threads = 2)
+  expect_identical(fit$screen_bins, 4096L)
+  expect_output(print(fit), "Searched on the counts of the angles in 4096 bins")
+  expect_identical(wtpgn_fit(x[1:50], screen = "summary", beta = 2, threads = 1)$record,
+                   wtpgn_fit(x[1:50], beta = 2, threads = 1)$record)
+  expect_error(wtpgn_fit(x[1:50], screen = "fast"), "'screen' must be",
+               class = "pelorn_argument_error")
+})
+
+test_that("a large sample fitted on the summary reaches the exact search's optimum", {
+  skip_on_cran()
+  set.seed(5)
+  x <- rwtpgn(20000, 1, 0.5, 0.4, 1.5)
+  screened <- wtpgn_fit(x, screen = "summary", threads = 2)
+  exact <- wtpgn_fit(x, threads = 2)
+  expect_gte(screened$loglik, exact$loglik - 1e-9 * abs(exact$loglik))
+  expect_equal(screened$radians, exact$radians, tolerance = 1e-5)
+})
