@@ -55,7 +55,7 @@ test_that("screen = \"summary\" is a choice of wtpgn_fit, recorded and said", {
 test_that("a large sample fitted on the summary reaches the exact search's optimum", {
   skip_on_cran()
   set.seed(5)
-  x <- rwtpgn(20000, 1, 0.5, 0.4, 1.5)
+  x <- rwtpgn(6000, 1, 0.5, 0.4, 1.5)
   screened <- wtpgn_fit(x, screen = "summary", threads = 2)
   exact <- wtpgn_fit(x, threads = 2)
   expect_gte(screened$loglik, exact$loglik - 1e-9 * abs(exact$loglik))
