@@ -137,25 +137,25 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
     fail(call, "'shape_min' must be below ", upper, ", the largest shape searched for ",
          if (grouped) "grouped" else "raw", " angles.")
   }
-  list(grouped = grouped,
-       bin_width = if (grouped) as_bin_width(bin_width, call) else 0,
-       bin_origin = if (grouped) as_bin_origin(bin_origin, call) else 0,
-       shape_min = shape_min,
-       beta_max = upper,
-       symmetric = as_flag(symmetric, "symmetric", call),
-       radius = as_radius(radius, call),
-       tail_from = as_tail_from(tail_from, call, least = if (grouped) 1L else 0L),
-       threads = as_thread_count(threads, call),
-       # The weight held at 1/2 leaves the penalty nothing to act on: such
-       # a fit is the plain maximum likelihood, and says so.
-       penalty = as_penalty(if (as_flag(symmetric, "symmetric", call)) "none" else penalty,
-                            call),
-       screen_bins = as_screen_bins(screen, grouped, call))
+  s <- list(grouped = grouped,
+            bin_width = if (grouped) as_bin_width(bin_width, call) else 0,
+            bin_origin = if (grouped) as_bin_origin(bin_origin, call) else 0,
+            shape_min = shape_min,
+            beta_max = upper,
+            symmetric = as_flag(symmetric, "symmetric", call),
+            radius = as_radius(radius, call),
+            tail_from = as_tail_from(tail_from, call, least = if (grouped) 1L else 0L),
+            threads = as_thread_count(threads, call))
+  # The weight held at 1/2 leaves the penalty nothing to act on: such a fit
+  # is the plain maximum likelihood, and says so.
+  s$penalty <- as_penalty(if (s$symmetric) "none" else penalty, call)
+  s$screen_bins <- as_screen_bins(screen, grouped, call)
+  s
 }
 
-# The plain likelihood goes to the registered .C routines as designed; a
-# weight rule to their .Call twins, which take the same settings and the
-# rule.
+# The plain likelihood searched on every angle goes to the registered .C
+# routines as designed; a weight rule or a summary to their .Call twins,
+# which take the same settings and the options c(kind, strength, bins).
 native_fit <- function(x, s, beta_fixed) {
   if (s$penalty$kind != "none" || s$screen_bins > 0L) {
     return(.Call(C_drel_fit_penalized, x, as.integer(s$grouped), s$bin_width,

@@ -78,7 +78,8 @@ penalty_note <- function(x, fmt) {
     paste0("with the penalty ", fmt(p$strength), " * log(4 p (1 - p)), which keeps it off ",
            "the edges where a one-sided law can win")
   } else {
-    at <- abs(diff(x$log_rates)) >= 0.999 * (log1p(-p$strength) - log(p$strength))
+    gap <- as_penalty(fit_penalty(x), NULL)$rule[[2L]]
+    at <- abs(diff(x$log_rates)) >= 0.999 * gap
     paste0("within [", fmt(p$strength), ", ", fmt(1 - p$strength), "]",
            if (isTRUE(at)) ", and it ended at that bound" else "")
   }
@@ -86,11 +87,13 @@ penalty_note <- function(x, fmt) {
          "likelihood. The log-likelihood (and AIC, BIC) is the plain one at the estimate.")
 }
 
+# Whether a fit (or a law in a fit's form) holds a law: its location,
+# shape, sigma, p and log-rates all finite.
+holds_law <- function(fit) all(is.finite(c(fit$radians, fit$log_rates)))
+
 # Whether a fit found no law: its record is NaN, or its log-likelihood
 # not finite.
-fit_failed <- function(fit) {
-  !all(is.finite(c(fit$radians, fit$log_rates, fit$loglik)))
-}
+fit_failed <- function(fit) !holds_law(fit) || !is.finite(fit$loglik)
 
 # The most frequent value of the angles and how many angles hold it.
 largest_tie <- function(x) {
@@ -318,7 +321,7 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
 # recorded on are recorded on it too, so that a new sample is the kind of
 # sample the fit was made from.
 simulate_radians <- function(fit, nsim, call) {
-  if (!all(is.finite(c(fit$radians, fit$log_rates)))) {
+  if (!holds_law(fit)) {
     fail_fit(call, "the fit failed, so there is no law to simulate from.")
   }
   grid <- if (bins_on_grid(fit)) fit$grid
@@ -366,7 +369,7 @@ fitted_law <- function(fit) {
 
 # The fitted density at the angles theta.
 fit_density <- function(fit, theta) {
-  if (!all(is.finite(c(fit$radians, fit$log_rates)))) return(rep(NaN, length(theta)))
+  if (!holds_law(fit)) return(rep(NaN, length(theta)))
   law <- fitted_law(fit)
   dwtpgn(if (law$mirrored) -theta else theta, law$mu, law$sigma, law$p, law$beta,
          tail_from = fit$tail_from)

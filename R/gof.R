@@ -201,7 +201,7 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
   if (!inherits(fit, "wtpgn_fit")) {
     fail(call, "'fit' must be a fit from wtpgn_fit(), not ", describe_type(fit), ".")
   }
-  if (!all(is.finite(c(fit$radians, fit$log_rates)))) {
+  if (!holds_law(fit)) {
     fail_fit(call, "the fit failed, so there is no fitted law to test.")
   }
   if (!is_whole_number(R, least = 1)) {
@@ -229,7 +229,7 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
                 log_rates = c(right = refits$log_rate_right[j],
                               left = refits$log_rate_left[j]),
                 tail_from = fit$tail_from)
-    if (all(is.finite(c(law$radians, law$log_rates)))) {
+    if (holds_law(law)) {
       boot[j] <- circular_statistic(suppressWarnings(fit_cdf(law, samples[[j]])),
                                     statistic)
     }

@@ -222,7 +222,7 @@ law_arguments <- function(mu, sigma, p, beta, given, call) {
     fail(call, "'mu' is a fit from wtpgn_fit(), whose law sets the scale, the weight ",
          "and the shape; drop ", extra, ", or give a location as 'mu'.")
   }
-  if (!all(is.finite(c(mu$radians, mu$log_rates)))) {
+  if (!holds_law(mu)) {
     fail_fit(call, "the fit given as 'mu' failed, so it holds no law.")
   }
   fitted_law(mu)

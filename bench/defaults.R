@@ -20,11 +20,9 @@
 #          [--out=inst/extdata/defaults-study.csv] [--summarize]
 suppressPackageStartupMessages(library(pelorn))
 
-option <- function(name, default) {
-  args <- commandArgs(trailingOnly = TRUE)
-  hit <- grep(paste0("^--", name, "="), args, value = TRUE)
-  if (length(hit)) sub(paste0("^--", name, "="), "", hit[length(hit)]) else default
-}
+# The options, the CSV file and the rounds are those of every study here.
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1])
+source(file.path(dirname(script), "study_rounds.R"))
 reps <- as.integer(option("reps", "20"))
 jobs <- as.integer(option("jobs", as.character(max(1L, parallel::detectCores() - 1L))))
 cache <- option("cache", file.path("build", "bench", "defaults"))
@@ -111,18 +109,9 @@ run_round <- function(rep) {
   # does not end waiting for one long fit.
   cost <- laws$n[tasks$law] / fit_plan$shape_min[tasks$plan_row]
   tasks <- tasks[order(-cost), ]
-  files <- file.path(cache, sprintf("fit-%03d-%02d-%02d.rds", tasks$law, rep, tasks$plan_row))
-  todo <- which(!file.exists(files))
-  parallel::mclapply(todo, function(i) {
-    r <- one_fit(tasks$law[i], rep, tasks$plan_row[i])
-    saveRDS(r, files[i])
-    NULL
-  }, mc.cores = jobs, mc.preschedule = FALSE)
-  invisible(files)
+  fill_cache(file.path(cache, sprintf("fit-%03d-%02d-%02d.rds", tasks$law, rep, tasks$plan_row)),
+             function(i) one_fit(tasks$law[i], rep, tasks$plan_row[i]), jobs)
 }
-
-median_or_na <- function(v) if (any(is.finite(v))) stats::median(v, na.rm = TRUE) else NA_real_
-mean_or_na <- function(v) if (any(!is.na(v))) mean(v, na.rm = TRUE) else NA_real_
 
 # One row per setting: law, sample size, recording, likelihood and bound.
 summarize_fits <- function(fits) {
@@ -167,12 +156,7 @@ write_summary <- function() {
   complete <- as.integer(names(per_rep)[per_rep == nrow(laws) * nrow(fit_plan)])
   fits <- fits[fits$rep %in% complete, ]
   if (!nrow(fits)) return(invisible(NULL))
-  s <- summarize_fits(fits)
-  num <- vapply(s, is.double, NA)
-  s[num] <- lapply(s[num], signif, digits = 4)
-  dir.create(dirname(out), recursive = TRUE, showWarnings = FALSE)
-  utils::write.csv(s, out, row.names = FALSE)
-  invisible(s)
+  write_study_csv(summarize_fits(fits), out)
 }
 
 # The study in one table: the share of degenerate fits per recording,
@@ -188,13 +172,4 @@ report <- function(s) {
   print(agg, digits = 3, row.names = FALSE)
 }
 
-# --summarize rewrites the summary from the fits in the cache, fitting nothing.
-if ("--summarize" %in% commandArgs(trailingOnly = TRUE)) reps <- 0L
-s <- write_summary()
-for (rep in seq_len(reps)) {
-  started <- proc.time()[["elapsed"]]
-  run_round(rep)
-  s <- write_summary()
-  cat(sprintf("round %d of %d: %.0f s\n", rep, reps, proc.time()[["elapsed"]] - started))
-}
-if (!is.null(s)) report(s)
+run_rounds(reps, run_round, write_summary, report)

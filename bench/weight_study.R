@@ -33,11 +33,9 @@
 #          [--cache=DIR] [--out=inst/extdata/weight-study.csv] [--summarize]
 suppressPackageStartupMessages(library(pelorn))
 
-option <- function(name, default) {
-  args <- commandArgs(trailingOnly = TRUE)
-  hit <- grep(paste0("^--", name, "="), args, value = TRUE)
-  if (length(hit)) sub(paste0("^--", name, "="), "", hit[length(hit)]) else default
-}
+# The options, the CSV file and the rounds are those of every study here.
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1])
+source(file.path(dirname(script), "study_rounds.R"))
 reps <- as.integer(option("reps", "30"))
 grid_reps <- as.integer(option("grid-reps", "10"))
 jobs <- as.integer(option("jobs", as.character(max(1L, parallel::detectCores() - 1L))))
@@ -154,17 +152,9 @@ run_round <- function(rep) {
   # not end waiting for one long fit.
   cost <- laws$n[tasks$setting] * ifelse(laws$step[tasks$setting] > 0, 3, 1)
   tasks <- tasks[order(-cost), ]
-  files <- cache_file(tasks$setting, rep, tasks$estimator)
-  todo <- which(!file.exists(files))
-  parallel::mclapply(todo, function(i) {
-    saveRDS(one_fit(tasks$setting[i], rep, tasks$estimator[i]), files[i])
-    NULL
-  }, mc.cores = jobs, mc.preschedule = FALSE)
-  invisible(files)
+  fill_cache(cache_file(tasks$setting, rep, tasks$estimator),
+             function(i) one_fit(tasks$setting[i], rep, tasks$estimator[i]), jobs)
 }
-
-median_or_na <- function(v) if (any(is.finite(v))) stats::median(v, na.rm = TRUE) else NA_real_
-mean_or_na <- function(v) if (any(!is.na(v))) mean(v, na.rm = TRUE) else NA_real_
 
 # One row per setting and estimator. The Kuiper distance is also compared
 # with the plain fit's on the same sample: the mean and the standard
@@ -216,12 +206,7 @@ write_summary <- function() {
   wanted <- table(laws$class)[class] * length(estimators)
   fits <- fits[as.vector(per_rep[paste(class, fits$rep)]) == as.vector(wanted), ]
   if (!nrow(fits)) return(invisible(NULL))
-  s <- summarize_fits(fits)
-  num <- vapply(s, is.double, NA)
-  s[num] <- lapply(s[num], signif, digits = 4)
-  dir.create(dirname(out), recursive = TRUE, showWarnings = FALSE)
-  utils::write.csv(s, out, row.names = FALSE)
-  invisible(s)
+  write_study_csv(summarize_fits(fits), out)
 }
 
 # The study in one table, for the choice of the default: by estimator and
@@ -274,14 +259,4 @@ report <- function(s) {
   print(stats::xtabs(one_sided ~ law + estimator, named_rows), digits = 2)
 }
 
-# --summarize rewrites the summary from the fits in the cache, fitting nothing.
-rounds <- max(reps, grid_reps)
-if ("--summarize" %in% commandArgs(trailingOnly = TRUE)) rounds <- 0L
-s <- write_summary()
-for (rep in seq_len(rounds)) {
-  started <- proc.time()[["elapsed"]]
-  run_round(rep)
-  s <- write_summary()
-  cat(sprintf("round %d of %d: %.0f s\n", rep, rounds, proc.time()[["elapsed"]] - started))
-}
-if (!is.null(s)) report(s)
+run_rounds(max(reps, grid_reps), run_round, write_summary, report)

@@ -198,8 +198,9 @@ void keep_record_consistent(const fit_context& ctx, fit_result* result) {
 // angle, and at the spacing of a large sample only the nearest matter.
 constexpr int near_angles_tried = 4;
 
-// The distance from mu to its k-th nearest distinct data angle, as the
-// radius that takes in those angles; pi where there are fewer.
+// Just beyond the k-th smallest distinct distance from mu to a data angle,
+// as the radius that takes in the angles at the k smallest distances (two
+// at a distance where they lie on both sides); pi where there are fewer.
 double radius_of_nearest(const fit_context& ctx, double mu, int k) {
   const int n = ctx.n_angles;
   double* d = static_cast<double*>(std::malloc(static_cast<std::size_t>(n) * sizeof(double)));
@@ -211,7 +212,7 @@ double radius_of_nearest(const fit_context& ctx, double mu, int k) {
   for (int i = 0; i < n; ++i) {
     if (i > 0 && d[i] == d[i - 1]) continue;
     if (++seen == k) {
-      // Just beyond the k-th, which the anchoring's strict test must take.
+      // The anchoring takes distances strictly below its radius.
       r = d[i] + 1e-12;
       break;
     }
@@ -261,28 +262,16 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
              double shape_fixed, double radius, int tail_from,
              const double* start, std::uint64_t seed, int nested,
              fit_result* result) {
-  fit_one_with_rule(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
-                    shape_fixed, radius, tail_from, start, seed, nested,
-                    weight_rule_none, 0, result);
+  fit_one_with(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
+               shape_fixed, radius, tail_from, start, seed, nested, fit_options(),
+               result);
 }
 
-void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
-                       double bin_origin, double shape_min, int symmetric,
-                       double shape_fixed, double radius, int tail_from,
-                       const double* start, std::uint64_t seed, int nested,
-                       int weight_rule, double weight_strength,
-                       fit_result* result) {
-  fit_one_screened(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
-                   shape_fixed, radius, tail_from, start, seed, nested, weight_rule,
-                   weight_strength, 0, result);
-}
-
-void fit_one_screened(const double* x, int n, int grouped, double bin_width,
-                      double bin_origin, double shape_min, int symmetric,
-                      double shape_fixed, double radius, int tail_from,
-                      const double* start, std::uint64_t seed, int nested,
-                      int weight_rule, double weight_strength, int screen_bins,
-                      fit_result* result) {
+void fit_one_with(const double* x, int n, int grouped, double bin_width,
+                  double bin_origin, double shape_min, int symmetric,
+                  double shape_fixed, double radius, int tail_from,
+                  const double* start, std::uint64_t seed, int nested,
+                  const fit_options& options, fit_result* result) {
   // No angles, no estimate: every parameter is undetermined.
   if (n <= 0) {
     fit_result_fail(result);
@@ -311,8 +300,8 @@ void fit_one_screened(const double* x, int n, int grouped, double bin_width,
   ctx.rate_bound = rate_bound_for(grouped, shape_min, shape_fixed);
   ctx.nested = nested;
   ctx.far_wraps = evaluation_shortcuts;
-  ctx.weight_rule = weight_rule;
-  ctx.weight_strength = weight_strength;
+  ctx.weight_rule = options.weight_rule;
+  ctx.weight_strength = options.weight_strength;
 
   // Raw angles with ties get the table of their distinct values, so that
   // each evaluation forms every distinct log-density once; without memory
@@ -334,23 +323,23 @@ void fit_one_screened(const double* x, int n, int grouped, double bin_width,
     }
   }
 
-  // A raw sample with many more angles than screen_bins is searched on its
+  // A raw sample with more angles than screen_bins is searched on its
   // counts in screen_bins bins of the turn, each at its centre with its
   // count as weight; without memory for the summary the search takes the
   // whole sample.
   double* centres = nullptr;
   double* weights = nullptr;
   fit_context summary = ctx;
-  const bool screened = !grouped && screen_bins > 0 && n > screen_bins;
-  if (screened) {
-    const int m = screen_bins;
-    centres = static_cast<double*>(std::malloc(static_cast<std::size_t>(m) * sizeof(double)));
-    weights = static_cast<double*>(std::malloc(static_cast<std::size_t>(m) * sizeof(double)));
+  const int screen_bins = options.screen_bins;
+  if (!grouped && screen_bins > 0 && n > screen_bins) {
+    const std::size_t bytes = static_cast<std::size_t>(screen_bins) * sizeof(double);
+    centres = static_cast<double*>(std::malloc(bytes));
+    weights = static_cast<double*>(std::malloc(bytes));
     if (centres && weights) {
-      const double w = two_pi / m;
-      bin_angles(angles, n, w, 0, m, weights);
+      const double w = two_pi / screen_bins;
+      bin_angles(angles, n, w, 0, screen_bins, weights);
       int used = 0;
-      for (int k = 0; k < m; ++k) {
+      for (int k = 0; k < screen_bins; ++k) {
         if (!(weights[k] > 0)) continue;
         centres[used] = k * w;
         weights[used] = weights[k];
@@ -362,7 +351,8 @@ void fit_one_screened(const double* x, int n, int grouped, double bin_width,
       summary.weights = weights;
     }
   }
-  const fit_context& sc = screened && summary.weights ? summary : ctx;
+  const bool on_summary = summary.weights != nullptr;
+  const fit_context& sc = on_summary ? summary : ctx;
 
   double* counts = nullptr;
   if (grouped) {
@@ -410,7 +400,7 @@ void fit_one_screened(const double* x, int n, int grouped, double bin_width,
       std::isfinite(result->loglik)) {
     refit_distant_rates(sc, result);
   }
-  if (&sc != &ctx) finish_on_sample(ctx, result);
+  if (on_summary) finish_on_sample(ctx, result);
   if (!grouped) {
     const bool snapped = result->beta <= 1 && snap_to_data_angle(ctx, result);
     if (!snapped) keep_record_consistent(ctx, result);
@@ -420,7 +410,7 @@ void fit_one_screened(const double* x, int n, int grouped, double bin_width,
   // maximized the weight rule's objective; the record keeps the exact
   // plain log-likelihood of what it reports.
   const bool interpolated = ctx.far_wraps && !grouped;
-  if ((interpolated || ctx.weight_rule != weight_rule_none || &sc != &ctx) &&
+  if ((interpolated || ctx.weight_rule != weight_rule_none || on_summary) &&
       std::isfinite(result->loglik)) {
     fit_context exact = ctx;
     exact.far_wraps = 0;

@@ -59,33 +59,32 @@ namespace pelorn {
 void fit_in_team(const double* x, int n, int grouped, double bin_width,
                  double bin_origin, double shape_min, int symmetric,
                  double shape_fixed, double radius, int tail_from, int threads,
-                 int weight_rule, double weight_strength, int screen_bins,
-                 double* result) {
+                 const fit_options& options, double* result) {
   fit_result* r = record(result, 0);
   if (!team_possible(threads)) {
-    fit_one_screened(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
-                      shape_fixed, radius, tail_from, nullptr, 0, 0, weight_rule, weight_strength, screen_bins, r);
+    fit_one_with(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
+                 shape_fixed, radius, tail_from, nullptr, 0, 0, options, r);
     return;
   }
   // One thread drives the fit; the others wait at the region's end and
   // take the deferred tasks it creates.
 #pragma omp parallel num_threads(threads)
 #pragma omp single
-  fit_one_screened(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
-                    shape_fixed, radius, tail_from, nullptr, 0, 1, weight_rule, weight_strength, screen_bins, r);
+  fit_one_with(x, n, grouped, bin_width, bin_origin, shape_min, symmetric,
+               shape_fixed, radius, tail_from, nullptr, 0, 1, options, r);
 }
 
 void profile_in_team(const double* x, int n, int grouped, double bin_width,
                      double bin_origin, double shape_min,
                      const double* shape_values, int n_values, int symmetric,
-                     double radius, int tail_from, int threads, int weight_rule,
-                     double weight_strength, int screen_bins, double* results) {
+                     double radius, int tail_from, int threads,
+                     const fit_options& options, double* results) {
   const int K = n_values;
   if (!team_possible(threads)) {
     for (int k = 0; k < K; ++k) {
-      fit_one_screened(x, n, grouped, bin_width, bin_origin, shape_min,
-                        symmetric, shape_values[k], radius, tail_from, nullptr,
-                        0, 0, weight_rule, weight_strength, screen_bins, record(results, k));
+      fit_one_with(x, n, grouped, bin_width, bin_origin, shape_min,
+                   symmetric, shape_values[k], radius, tail_from, nullptr,
+                   0, 0, options, record(results, k));
     }
     return;
   }
@@ -96,9 +95,9 @@ void profile_in_team(const double* x, int n, int grouped, double bin_width,
   {
 #pragma omp taskloop grainsize(1) untied
     for (int k = 0; k < K; ++k) {
-      fit_one_screened(x, n, grouped, bin_width, bin_origin, shape_min,
-                        symmetric, shape_values[k], radius, tail_from, nullptr,
-                        0, 1, weight_rule, weight_strength, screen_bins, record(results, k));
+      fit_one_with(x, n, grouped, bin_width, bin_origin, shape_min,
+                   symmetric, shape_values[k], radius, tail_from, nullptr,
+                   0, 1, options, record(results, k));
     }
   }
 }
@@ -106,8 +105,8 @@ void profile_in_team(const double* x, int n, int grouped, double bin_width,
 void batch_in_team(const double* x, int n, int n_samples, int grouped,
                    double bin_width, double bin_origin, double shape_min,
                    int symmetric, double radius, int tail_from, int threads,
-                   const double* start, int weight_rule, double weight_strength,
-                   int screen_bins, double* results, double* summary) {
+                   const double* start, const fit_options& options,
+                   double* results, double* summary) {
   const int K = n_samples;
   const int N = n;
   const int team = threads > 1 ? threads : 1;
@@ -116,10 +115,10 @@ void batch_in_team(const double* x, int n, int n_samples, int grouped,
   // depend on which thread took which sample.
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
   for (int i = 0; i < K; ++i) {
-    fit_one_screened(x + static_cast<std::ptrdiff_t>(i) * N, N, grouped,
-                      bin_width, bin_origin, shape_min, symmetric, 0, radius,
-                      tail_from, start, static_cast<std::uint64_t>(i) + 5000, 0,
-                      weight_rule, weight_strength, screen_bins, record(results, i));
+    fit_one_with(x + static_cast<std::ptrdiff_t>(i) * N, N, grouped,
+                 bin_width, bin_origin, shape_min, symmetric, 0, radius,
+                 tail_from, start, static_cast<std::uint64_t>(i) + 5000, 0,
+                 options, record(results, i));
   }
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -143,7 +142,7 @@ extern "C" void drel_fit(const double* x, const int* n, const int* grouped,
                          double* result) {
   pelorn::fit_in_team(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
                       *symmetric, *shape_fixed, *radius, *tail_from, *threads,
-                      pelorn::weight_rule_none, 0, 0, result);
+                      pelorn::fit_options(), result);
 }
 
 extern "C" void drel_profile(const double* x, const int* n, const int* grouped,
@@ -155,7 +154,7 @@ extern "C" void drel_profile(const double* x, const int* n, const int* grouped,
                              double* results) {
   pelorn::profile_in_team(x, *n, *grouped, *bin_width, *bin_origin, *shape_min,
                           shape_values, *n_values, *symmetric, *radius,
-                          *tail_from, *threads, pelorn::weight_rule_none, 0, 0,
+                          *tail_from, *threads, pelorn::fit_options(),
                           results);
 }
 
@@ -169,5 +168,5 @@ extern "C" void drel_fit_batch(const double* x, const int* n,
                                double* results, double* summary) {
   pelorn::batch_in_team(x, *n, *n_samples, *grouped, *bin_width, *bin_origin,
                         *shape_min, *symmetric, *radius, *tail_from, *threads,
-                        start, pelorn::weight_rule_none, 0, 0, results, summary);
+                        start, pelorn::fit_options(), results, summary);
 }

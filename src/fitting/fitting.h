@@ -82,47 +82,45 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
              const double* start, std::uint64_t seed, int nested,
              fit_result* result);
 
-// The same fit maximizing the log-likelihood plus the term of a weight
-// rule (fit_context's weight_rule and weight_strength); the record's
-// log-likelihood is the plain one at the estimate.
-void fit_one_with_rule(const double* x, int n, int grouped, double bin_width,
-                       double bin_origin, double shape_min, int symmetric,
-                       double shape_fixed, double radius, int tail_from,
-                       const double* start, std::uint64_t seed, int nested,
-                       int weight_rule, double weight_strength,
-                       fit_result* result);
+// What a fit maximizes beyond the plain log-likelihood and how a large raw
+// sample is searched; all zero (the default) for the registered routines'
+// design.
+struct fit_options {
+  int weight_rule = 0;         // weight_rule_none, _penalty or _bound
+  double weight_strength = 0;  // the penalty's c, or the bound on |W - I|
+  // More raw angles than this (0: never) are searched on their counts in
+  // this many bins of the turn, each at its centre, and the fit finished on
+  // the whole sample: a polish and, for a cusp, the location at the data
+  // angles nearest the estimate.
+  int screen_bins = 0;
+};
 
-// The same fit, for a raw sample of more than screen_bins angles (0: none)
-// searched on their counts in screen_bins bins of the turn, each at its
-// centre, and finished on the whole sample: a polish and, for a cusp, the
-// location at the data angles nearest the estimate.
-void fit_one_screened(const double* x, int n, int grouped, double bin_width,
-                      double bin_origin, double shape_min, int symmetric,
-                      double shape_fixed, double radius, int tail_from,
-                      const double* start, std::uint64_t seed, int nested,
-                      int weight_rule, double weight_strength, int screen_bins,
-                      fit_result* result);
+// The same fit with options; the record's log-likelihood is the plain one
+// of every angle at the estimate.
+void fit_one_with(const double* x, int n, int grouped, double bin_width,
+                  double bin_origin, double shape_min, int symmetric,
+                  double shape_fixed, double radius, int tail_from,
+                  const double* start, std::uint64_t seed, int nested,
+                  const fit_options& options, fit_result* result);
 
-// The bodies of drel_fit, drel_profile and drel_fit_batch, with a weight
-// rule (weight_rule_none for the registered routines' plain likelihood)
-// and a number of screening bins (0 for the registered routines' search):
+// The bodies of drel_fit, drel_profile and drel_fit_batch, with options
+// (the default ones for the registered routines themselves):
 // one fit or a profile in a team of `threads` where one may be opened,
 // whole samples per thread for a batch. Records as the routines write them.
 void fit_in_team(const double* x, int n, int grouped, double bin_width,
                  double bin_origin, double shape_min, int symmetric,
                  double shape_fixed, double radius, int tail_from, int threads,
-                 int weight_rule, double weight_strength, int screen_bins,
-                 double* result);
+                 const fit_options& options, double* result);
 void profile_in_team(const double* x, int n, int grouped, double bin_width,
                      double bin_origin, double shape_min,
                      const double* shape_values, int n_values, int symmetric,
-                     double radius, int tail_from, int threads, int weight_rule,
-                     double weight_strength, int screen_bins, double* results);
+                     double radius, int tail_from, int threads,
+                     const fit_options& options, double* results);
 void batch_in_team(const double* x, int n, int n_samples, int grouped,
                    double bin_width, double bin_origin, double shape_min,
                    int symmetric, double radius, int tail_from, int threads,
-                   const double* start, int weight_rule, double weight_strength,
-                   int screen_bins, double* results, double* summary);
+                   const double* start, const fit_options& options,
+                   double* results, double* summary);
 
 // Inverts the leading d x d block of a (d at most 4) by Gauss-Jordan
 // elimination with partial pivoting. Returns 1 and writes the inverse's

@@ -37,21 +37,21 @@ bool is_sample(SEXP x) {
 // on |W - I|, strength above 0), strength finite; and the number of bins
 // of the summary a large raw sample is searched on, a whole number from 0
 // (none) to max_bins.
-bool read_weight_rule(SEXP rule, int* kind, double* strength, int* bins) {
+bool read_fit_options(SEXP rule, pelorn::fit_options* options) {
   if (TYPEOF(rule) != REALSXP || (XLENGTH(rule) != 2 && XLENGTH(rule) != 3)) return false;
   const double k = REAL(rule)[0];
   const double c = REAL(rule)[1];
   const double m = XLENGTH(rule) == 3 ? REAL(rule)[2] : 0;
   if (!(std::isfinite(c) && c >= 0)) return false;
   if (!(m >= 0 && m <= pelorn::max_bins && m == std::trunc(m))) return false;
-  *bins = static_cast<int>(m);
-  if (k == pelorn::weight_rule_none || k == pelorn::weight_rule_penalty ||
-      (k == pelorn::weight_rule_bound && c > 0)) {
-    *kind = static_cast<int>(k);
-    *strength = c;
-    return true;
+  if (!(k == pelorn::weight_rule_none || k == pelorn::weight_rule_penalty ||
+        (k == pelorn::weight_rule_bound && c > 0))) {
+    return false;
   }
-  return false;
+  options->weight_rule = static_cast<int>(k);
+  options->weight_strength = c;
+  options->screen_bins = static_cast<int>(m);
+  return true;
 }
 
 // The settings that every fit takes, as drel_fit takes them.
@@ -147,21 +147,19 @@ extern "C" SEXP drel_fit_penalized(SEXP x, SEXP grouped, SEXP bin_width,
                                    SEXP symmetric, SEXP shape_fixed,
                                    SEXP radius, SEXP tail_from, SEXP threads,
                                    SEXP rule) {
-  int kind = 0;
-  double strength = 0;
-  int bins = 0;
+  pelorn::fit_options options;
   if (!is_sample(x) || !is_single_double(shape_fixed) ||
       !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
                        radius, tail_from, threads) ||
-      !read_weight_rule(rule, &kind, &strength, &bins)) {
+      !read_fit_options(rule, &options)) {
     return nan_vector(record_length);
   }
   SEXP out = PROTECT(Rf_allocVector(REALSXP, record_length));
   pelorn::fit_in_team(REAL(x), static_cast<int>(XLENGTH(x)), INTEGER(grouped)[0],
                       REAL(bin_width)[0], REAL(bin_origin)[0], REAL(shape_min)[0],
                       INTEGER(symmetric)[0], REAL(shape_fixed)[0], REAL(radius)[0],
-                      INTEGER(tail_from)[0], INTEGER(threads)[0], kind, strength,
-                      bins, REAL(out));
+                      INTEGER(tail_from)[0], INTEGER(threads)[0], options,
+                      REAL(out));
   UNPROTECT(1);
   return out;
 }
@@ -172,15 +170,13 @@ extern "C" SEXP drel_profile_penalized(SEXP x, SEXP grouped, SEXP bin_width,
                                        SEXP shape_values, SEXP symmetric,
                                        SEXP radius, SEXP tail_from,
                                        SEXP threads, SEXP rule) {
-  int kind = 0;
-  double strength = 0;
-  int bins = 0;
+  pelorn::fit_options options;
   const bool values_ok = TYPEOF(shape_values) == REALSXP &&
                          XLENGTH(shape_values) <= INT_MAX / record_length;
   if (!is_sample(x) || !values_ok ||
       !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
                        radius, tail_from, threads) ||
-      !read_weight_rule(rule, &kind, &strength, &bins)) {
+      !read_fit_options(rule, &options)) {
     return nan_vector(values_ok ? record_length * XLENGTH(shape_values) : 0);
   }
   const int K = static_cast<int>(XLENGTH(shape_values));
@@ -189,8 +185,8 @@ extern "C" SEXP drel_profile_penalized(SEXP x, SEXP grouped, SEXP bin_width,
                           REAL(bin_width)[0], REAL(bin_origin)[0],
                           REAL(shape_min)[0], REAL(shape_values), K,
                           INTEGER(symmetric)[0], REAL(radius)[0],
-                          INTEGER(tail_from)[0], INTEGER(threads)[0], kind,
-                          strength, bins, REAL(out));
+                          INTEGER(tail_from)[0], INTEGER(threads)[0], options,
+                          REAL(out));
   UNPROTECT(1);
   return out;
 }
@@ -204,15 +200,13 @@ extern "C" SEXP drel_fit_batch_penalized(SEXP x, SEXP n, SEXP grouped,
                                          SEXP shape_min, SEXP symmetric,
                                          SEXP radius, SEXP tail_from,
                                          SEXP threads, SEXP start, SEXP rule) {
-  int kind = 0;
-  double strength = 0;
-  int bins = 0;
+  pelorn::fit_options options;
   if (!is_sample(x) || !is_single_int(n) || INTEGER(n)[0] < 1 ||
       XLENGTH(x) % INTEGER(n)[0] != 0 || TYPEOF(start) != REALSXP ||
       XLENGTH(start) != 6 ||
       !fit_settings_ok(grouped, bin_width, bin_origin, shape_min, symmetric,
                        radius, tail_from, threads) ||
-      !read_weight_rule(rule, &kind, &strength, &bins)) {
+      !read_fit_options(rule, &options)) {
     return Rf_allocVector(REALSXP, 0);
   }
   const R_xlen_t K = XLENGTH(x) / INTEGER(n)[0];
@@ -223,7 +217,7 @@ extern "C" SEXP drel_fit_batch_penalized(SEXP x, SEXP n, SEXP grouped,
                         REAL(bin_origin)[0], REAL(shape_min)[0],
                         INTEGER(symmetric)[0], REAL(radius)[0],
                         INTEGER(tail_from)[0], INTEGER(threads)[0], REAL(start),
-                        kind, strength, bins, REAL(out), REAL(out) + K * record_length);
+                        options, REAL(out), REAL(out) + K * record_length);
   UNPROTECT(1);
   return out;
 }

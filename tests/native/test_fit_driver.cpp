@@ -269,12 +269,16 @@ TEST(FitRoutines, BatchSummaryOfNoneAndOne) {
 
 namespace {
 
-// A fit with a weight rule and screening bins, from fit_one_screened.
+// A fit with a weight rule and screening bins.
 fit_result screened_fit(const std::vector<double>& x, double shape_min, int rule,
                         double strength, int bins) {
   fit_result r;
-  pelorn::fit_one_screened(x.data(), static_cast<int>(x.size()), 0, 0, 0, shape_min, 0, 0,
-                           3.141592653589793, 64, nullptr, 0, 0, rule, strength, bins, &r);
+  pelorn::fit_options options;
+  options.weight_rule = rule;
+  options.weight_strength = strength;
+  options.screen_bins = bins;
+  pelorn::fit_one_with(x.data(), static_cast<int>(x.size()), 0, 0, 0, shape_min, 0, 0,
+                       3.141592653589793, 64, nullptr, 0, 0, options, &r);
   return r;
 }
 
