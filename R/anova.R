@@ -45,7 +45,7 @@ plain_refit <- function(fit) {
   wtpgn_fit(fit$data, bin_width = if (grouped) fit$bin_width else "raw",
             bin_origin = fit$bin_origin, symmetric = fit$symmetric, beta = fit$beta_fixed,
             shape_min = fit$beta_bounds[1L], penalty = "none", radius = fit$radius,
-            tail_from = fit$tail_from, threads = fit$threads)
+            tail_from = fit$tail_from, threads = fit$threads, screen = fit_screen(fit))
 }
 
 #' Likelihood-Ratio Tests of Nested Fits

@@ -103,10 +103,10 @@ fit_start <- function(fit, symmetric, bound, call) {
 }
 
 native_fit_batch <- function(samples, s, start) {
-  if (s$penalty$kind != "none") {
+  if (s$penalty$kind != "none" || screen_bins_for(s, samples$n) > 0L) {
     out <- .Call(C_drel_fit_batch_penalized, samples$x, samples$n, as.integer(s$grouped),
                  s$bin_width, s$bin_origin, s$shape_min, as.integer(s$symmetric), s$radius,
-                 s$tail_from, s$threads, start, s$penalty$rule)
+                 s$tail_from, s$threads, start, native_options(s))
     m <- record_length * samples$k
     return(list(results = out[seq_len(m)], summary = out[m + seq_len(5L)]))
   }
@@ -226,7 +226,7 @@ batch_summary <- function(results, mu_ref) {
 #'   its \code{sigma}, for a fit at the width of its law (both log-rates
 #'   \eqn{\log 2 - \log(e^{-W} + e^{-I})}{log(2) - log(exp(-W) +
 #'   exp(-I))}), as the \code{sigma} of a one-sided law would make a spike.
-#' @param shape_min,penalty,symmetric,bin_width,bin_origin,radius,tail_from as
+#' @param shape_min,penalty,symmetric,bin_width,bin_origin,radius,tail_from,screen as
 #'   in \code{\link{wtpgn_fit}}; the shape is always searched. With
 #'   \code{bin_width = "auto"} the grid is that of the angles of all
 #'   samples together, and all are grouped at its step or none is. The
@@ -331,13 +331,13 @@ batch_summary <- function(results, mu_ref) {
 wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NULL,
                             symmetric = FALSE, shape_min = 0.5, penalty = 1, radius = pi,
                             tail_from = 64L, threads = default_threads(),
-                            chunk_size = NULL) {
+                            chunk_size = NULL, screen = "auto") {
   call <- sys.call()
   batch <- as_samples(samples, call)
   # One grid for all samples: that of the angles of all of them together.
   g <- grouping_of(batch$x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
-                    threads, call, penalty)
+                    threads, call, penalty, screen)
   start <- as_start(start, s$symmetric, call, rate_bound(s))
   chunk_size <- as_chunk_size(chunk_size, call)
   res <- if (is.null(chunk_size) || chunk_size >= batch$k) {
@@ -362,6 +362,7 @@ wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NUL
                                      "log_rate_left")),
     n = batch$n,
     penalty = s$penalty[c("kind", "strength")],
+    screen_bins = screen_bins_for(s, batch$n),
     bin_width = if (s$grouped) s$bin_width,
     bin_origin = if (s$grouped) s$bin_origin,
     grouping = g$way,

@@ -102,18 +102,37 @@ as_penalty <- function(value, call) {
   list(kind = "penalty", strength = as.double(value), rule = c(1, as.double(value)))
 }
 
-# The bins of the summary that the search of a large raw sample runs on:
-# "exact" searches the whole sample at every stage (0 bins), "summary" the
-# counts of 4096 bins of the turn (a width of 0.0015 radians) up to the
-# polish, which takes every angle. Grouped angles are searched on their own
-# bins.
+# How a large raw sample is searched: "exact" evaluates every angle at
+# every stage; "summary" finds the basin on the counts of 4096 bins of the
+# turn (a width of 0.0015 radians), each at its centre, for samples of more
+# angles than that, and polishes on every angle; "auto", the default, does
+# so for samples of more than screen_summary_from angles, below which a
+# summary saves little (bench/screen_study.R measured it). Grouped angles
+# are searched on their own bins.
 screen_summary_bins <- 4096L
-as_screen_bins <- function(screen, grouped, call) {
-  if (!(is.character(screen) && length(screen) == 1L && screen %in% c("exact", "summary"))) {
-    fail(call, "'screen' must be \"exact\" or \"summary\".")
+screen_summary_from <- 10000L
+as_screen <- function(screen, grouped, call) {
+  if (!(is.character(screen) && length(screen) == 1L &&
+        screen %in% c("auto", "exact", "summary"))) {
+    fail(call, "'screen' must be \"auto\", \"exact\" or \"summary\".")
   }
-  if (screen == "summary" && !grouped) screen_summary_bins else 0L
+  list(choice = screen,
+       bins = if (screen == "exact" || grouped) 0L else screen_summary_bins,
+       from = if (screen == "auto") screen_summary_from else 0L)
 }
+
+# The bins of the summary a sample of n angles is searched on; 0 for none.
+screen_bins_for <- function(s, n) {
+  sc <- s$screen
+  if (sc$bins > 0L && n > sc$bins && n > sc$from) sc$bins else 0L
+}
+
+# The options of the native twins: the weight rule, then the summary.
+native_options <- function(s) c(s$penalty$rule, s$screen$bins, s$screen$from)
+
+# The screening a fit was made with, for refits with its settings: objects
+# from before the choice existed searched every angle.
+fit_screen <- function(fit) if (is.null(fit$screen)) "exact" else fit$screen
 
 # A fit's weight estimator as the argument that makes it, for refits with
 # the fit's settings.
@@ -124,7 +143,7 @@ fit_penalty <- function(fit) {
 
 # The settings that every fit routine takes, checked and in native form.
 fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, tail_from,
-                         threads, call, penalty = "none", screen = "exact") {
+                         threads, call, penalty = "none", screen = "auto") {
   grouped <- !is.null(bin_width)
   shape_min <- as_positive_number(shape_min, "shape_min", call)
   upper <- shape_max(grouped)
@@ -149,18 +168,19 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
   # The weight held at 1/2 leaves the penalty nothing to act on: such a fit
   # is the plain maximum likelihood, and says so.
   s$penalty <- as_penalty(if (s$symmetric) "none" else penalty, call)
-  s$screen_bins <- as_screen_bins(screen, grouped, call)
+  s$screen <- as_screen(screen, grouped, call)
   s
 }
 
 # The plain likelihood searched on every angle goes to the registered .C
 # routines as designed; a weight rule or a summary to their .Call twins,
-# which take the same settings and the options c(kind, strength, bins).
+# which take the same settings and the options c(kind, strength, bins,
+# from).
 native_fit <- function(x, s, beta_fixed) {
-  if (s$penalty$kind != "none" || s$screen_bins > 0L) {
+  if (s$penalty$kind != "none" || screen_bins_for(s, length(x)) > 0L) {
     return(.Call(C_drel_fit_penalized, x, as.integer(s$grouped), s$bin_width,
                  s$bin_origin, s$shape_min, as.integer(s$symmetric), as.double(beta_fixed),
-                 s$radius, s$tail_from, s$threads, c(s$penalty$rule, s$screen_bins)))
+                 s$radius, s$tail_from, s$threads, native_options(s)))
   }
   .C(C_drel_fit, x, length(x), as.integer(s$grouped), s$bin_width, s$bin_origin,
      s$shape_min, as.integer(s$symmetric), beta_fixed, s$radius, s$tail_from, s$threads,
@@ -169,10 +189,10 @@ native_fit <- function(x, s, beta_fixed) {
 
 native_profile <- function(x, s, betas) {
   k <- length(betas)
-  if (s$penalty$kind != "none") {
+  if (s$penalty$kind != "none" || screen_bins_for(s, length(x)) > 0L) {
     return(.Call(C_drel_profile_penalized, x, as.integer(s$grouped), s$bin_width,
                  s$bin_origin, s$shape_min, betas, as.integer(s$symmetric), s$radius,
-                 s$tail_from, s$threads, s$penalty$rule))
+                 s$tail_from, s$threads, native_options(s)))
   }
   .C(C_drel_profile, x, length(x), as.integer(s$grouped), s$bin_width, s$bin_origin,
      s$shape_min, betas, k, as.integer(s$symmetric), s$radius, s$tail_from, s$threads,
@@ -271,13 +291,16 @@ warn_failed <- function(loglik, call) {
 #'   it. \code{default_threads()} gives the option \code{pelorn.threads}
 #'   when it is set, else half the logical cores (at least 1), which leaves
 #'   room for the rest of the session.
-#' @param screen how a large raw sample is searched: \code{"exact"} (the
-#'   default) evaluates every angle at every stage of the search;
-#'   \code{"summary"} finds the basin on the counts of the angles in 4096
-#'   bins of the turn, each at its centre, and then polishes the estimate
-#'   on every angle (for a cusp, with the location tried at the data angles
-#'   nearest the estimate), for samples of more than 4096 angles. The
-#'   reported log-likelihood is that of every angle either way.
+#' @param screen how a large raw sample is searched: \code{"auto"} (the
+#'   default) as \code{"summary"} for samples of more than 10000 raw
+#'   angles and as \code{"exact"} otherwise; \code{"exact"} evaluates every
+#'   angle at every stage of the search, at a cost that grows faster than
+#'   the sample; \code{"summary"} finds the basin on the counts of the
+#'   angles in 4096 bins of the turn, each at its centre, and then polishes
+#'   the estimate on every angle (for a cusp, with the location tried at the
+#'   data angles nearest the estimate), for samples of more than 4096
+#'   angles. The reported log-likelihood is that of every angle either way.
+#'   See the section "Large samples".
 #' @param na.rm logical: drop missing angles before fitting?
 #' @details
 #' The log-likelihood is maximized over the location \eqn{\mu}, the two
@@ -511,6 +534,21 @@ warn_failed <- function(loglik, call) {
 #' \code{\link{wtpgn_profile}} for fits over a grid of held shapes,
 #' \code{\link{wtpgn_fit_batch}} for many samples, \code{\link{wtpgn_loglik}}
 #' for the log-likelihood itself.
+#' @section Large samples:
+#' The search finds its basin from many starting points and with the shape
+#' held at small values, tens of thousands of evaluations of the
+#' log-likelihood, and for a cusp it tries the location at every data angle
+#' near the estimate; over every angle that cost grows faster than the
+#' sample (some 19 seconds for \eqn{10^4}{10^4} angles on 8 threads, and
+#' 14 minutes for \eqn{10^5}{10^5}). With \code{screen = "summary"}, the
+#' default for more than 10000 raw angles, those stages run on the counts
+#' of the angles in 4096 bins of the turn, each at its centre, a
+#' log-likelihood that differs from the sample's by far less than the
+#' differences between the starting points' basins; then the estimate is
+#' polished on every angle, and a cusp's location tried at the four data
+#' angles nearest it, where the exact maximum lies. SCREEN_STUDY_SENTENCE
+#' The reported log-likelihood is always that of every angle.
+#'
 #' @section Numerical evaluation:
 #' A fit evaluates the log-density once per distinct angle. For samples of
 #' 34 distinct values or more, the terms of a side's wrap series after
@@ -571,7 +609,7 @@ warn_failed <- function(loglik, call) {
 wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALSE,
                       beta = NULL, shape_min = 0.5, penalty = 1, radius = pi,
                       tail_from = 64L, threads = default_threads(), na.rm = FALSE,
-                      screen = "exact") {
+                      screen = "auto") {
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
   frame <- angle_frame(x)
@@ -641,7 +679,8 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
     beta_fixed = beta,
     beta_bounds = c(s$shape_min, s$beta_max),
     penalty = s$penalty[c("kind", "strength")],
-    screen_bins = s$screen_bins,
+    screen = s$screen$choice,
+    screen_bins = screen_bins_for(s, length(x)),
     rate_bound = rate_bound(s, beta),
     symmetric = s$symmetric,
     bin_width = if (s$grouped) s$bin_width,

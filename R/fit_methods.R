@@ -39,9 +39,10 @@ fit_notes <- function(x, digits) {
   }
   c(grouping, failed, sentence(c(held, bounds)), narrow_box_note(x, fmt),
     penalty_note(x, fmt),
-    if (isTRUE(x$screen_bins > 0L) && x$n > x$screen_bins) {
+    if (isTRUE(x$screen_bins > 0L)) {
       paste0("Searched on the counts of the angles in ", x$screen_bins, " bins of the ",
-             "turn and finished on every angle (screen = \"summary\").")
+             "turn and finished on every angle (screen = \"", x$screen, "\"; \"exact\" ",
+             "searches every angle throughout).")
     },
     if (isTRUE(x$degenerate)) degenerate_note(x, fmt),
     if (isTRUE(x$one_sided)) {

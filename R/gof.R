@@ -54,7 +54,7 @@ bootstrap_refits <- function(fit, samples, threads) {
     # weight moved off 0 or 1 at the rounded sigma would start from a spike.
     return(muffle_failed_fits(wtpgn_fit_batch(
       samples, fit, bin_width = bin_width, bin_origin = fit$bin_origin,
-      symmetric = fit$symmetric, shape_min = shape_min, penalty = fit_penalty(fit),
+      symmetric = fit$symmetric, shape_min = shape_min, penalty = fit_penalty(fit), screen = fit_screen(fit),
       radius = fit$radius, tail_from = fit$tail_from, threads = threads))$estimates)
   }
   # The batch always searches the shape, so a held shape is refitted one
@@ -63,7 +63,7 @@ bootstrap_refits <- function(fit, samples, threads) {
   rows <- lapply(samples, function(x) {
     f <- muffle_failed_fits(wtpgn_fit(
       x, bin_width = bin_width, bin_origin = fit$bin_origin, beta = fit$beta_fixed,
-      symmetric = fit$symmetric, shape_min = shape_min, penalty = fit_penalty(fit),
+      symmetric = fit$symmetric, shape_min = shape_min, penalty = fit_penalty(fit), screen = fit_screen(fit),
       radius = fit$radius, tail_from = fit$tail_from, threads = threads))
     progress(message = "bootstrap refit")
     f$record

@@ -24,7 +24,7 @@ shape_grid <- function(fit, n) {
 #'   vector of finite numbers of at least 0.001. \code{NULL} (the default) chooses
 #'   \code{n} shapes around the estimated shape: \code{wtpgn_profile}
 #'   first fits the sample with the shape searched (see Details).
-#' @param shape_min,penalty,symmetric,bin_width,bin_origin,radius,tail_from,na.rm as
+#' @param shape_min,penalty,symmetric,bin_width,bin_origin,radius,tail_from,na.rm,screen as
 #'   in \code{\link{wtpgn_fit}}: by default angles recorded on a grid are
 #'   grouped at its step, as the fit groups them. Held shapes may lie outside the range
 #'   that \code{shape_min} sets; it only sets the bound of the log-rates.
@@ -91,14 +91,14 @@ shape_grid <- function(fit, n) {
 wtpgn_profile <- function(x, beta = NULL, bin_width = "auto", bin_origin = NULL,
                           symmetric = FALSE, shape_min = 0.5, penalty = 1, radius = pi,
                           tail_from = 64L, threads = default_threads(), na.rm = FALSE,
-                          n = 15L) {
+                          n = 15L, screen = "auto") {
   call <- sys.call()
   na.rm <- as_flag(na.rm, "na.rm", call)
   frame <- angle_frame(x)
   x <- as_sample(x, "x", call, na.rm)
   g <- grouping_of(x, bin_width, bin_origin, call)
   s <- fit_settings(shape_min, symmetric, g$bin_width, g$bin_origin, radius, tail_from,
-                    threads, call, penalty)
+                    threads, call, penalty, screen)
   if (is.null(beta)) {
     return(profile(fit_sample(x, s, NULL, g, frame, call), n = n, threads = threads))
   }
@@ -171,7 +171,7 @@ profile.wtpgn_fit <- function(fitted, beta = NULL, n = 15L, threads = fitted$thr
   s <- fit_settings(fitted$beta_bounds[1L], fitted$symmetric, fitted$bin_width,
                     if (is.null(fitted$bin_origin)) 0 else fitted$bin_origin,
                     fitted$radius, fitted$tail_from, threads, call,
-                    fit_penalty(fitted))
+                    fit_penalty(fitted), fit_screen(fitted))
   prof <- profile_at(fitted$data, beta, s, call)
   if (refine) prof <- refine_profile(prof, fitted, s, call)
   prof <- profile_in_frame(prof, fitted$frame)

@@ -25,7 +25,7 @@ wtpgn_fit(
   tail_from = 64L,
   threads = default_threads(),
   na.rm = FALSE,
-  screen = "exact"
+  screen = "auto"
 )
 
 default_threads()
@@ -126,13 +126,16 @@ room for the rest of the session.}
 
 \item{na.rm}{logical: drop missing angles before fitting?}
 
-\item{screen}{how a large raw sample is searched: \code{"exact"} (the
-default) evaluates every angle at every stage of the search;
-\code{"summary"} finds the basin on the counts of the angles in 4096
-bins of the turn, each at its centre, and then polishes the estimate
-on every angle (for a cusp, with the location tried at the data angles
-nearest the estimate), for samples of more than 4096 angles. The
-reported log-likelihood is that of every angle either way.}
+\item{screen}{how a large raw sample is searched: \code{"auto"} (the
+default) as \code{"summary"} for samples of more than 10000 raw
+angles and as \code{"exact"} otherwise; \code{"exact"} evaluates every
+angle at every stage of the search, at a cost that grows faster than
+the sample; \code{"summary"} finds the basin on the counts of the
+angles in 4096 bins of the turn, each at its centre, and then polishes
+the estimate on every angle (for a cusp, with the location tried at the
+data angles nearest the estimate), for samples of more than 4096
+angles. The reported log-likelihood is that of every angle either way.
+See the section "Large samples".}
 
 \item{digits}{the number of significant digits to print.}
 
@@ -407,6 +410,23 @@ grouped angles it is the grouped log-likelihood without the multinomial
 coefficient. \code{\link[=profile.wtpgn_fit]{profile}} gives the profile
 log-likelihood over the shape.
 }
+\section{Large samples}{
+
+The search finds its basin from many starting points and with the shape
+held at small values, tens of thousands of evaluations of the
+log-likelihood, and for a cusp it tries the location at every data angle
+near the estimate; over every angle that cost grows faster than the
+sample (some 19 seconds for \eqn{10^4}{10^4} angles on 8 threads, and
+14 minutes for \eqn{10^5}{10^5}). With \code{screen = "summary"}, the
+default for more than 10000 raw angles, those stages run on the counts
+of the angles in 4096 bins of the turn, each at its centre, a
+log-likelihood that differs from the sample's by far less than the
+differences between the starting points' basins; then the estimate is
+polished on every angle, and a cusp's location tried at the four data
+angles nearest it, where the exact maximum lies. SCREEN_STUDY_SENTENCE
+The reported log-likelihood is always that of every angle.
+}
+
 \section{Numerical evaluation}{
 
 A fit evaluates the log-density once per distinct angle. For samples of

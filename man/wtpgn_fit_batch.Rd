@@ -16,7 +16,8 @@ wtpgn_fit_batch(
   radius = pi,
   tail_from = 64L,
   threads = default_threads(),
-  chunk_size = NULL
+  chunk_size = NULL,
+  screen = "auto"
 )
 
 \method{print}{wtpgn_batch}(x, digits = max(3L, getOption("digits") - 3L), ...)
@@ -41,7 +42,7 @@ its \code{sigma}, for a fit at the width of its law (both log-rates
 \eqn{\log 2 - \log(e^{-W} + e^{-I})}{log(2) - log(exp(-W) +
 exp(-I))}), as the \code{sigma} of a one-sided law would make a spike.}
 
-\item{shape_min, penalty, symmetric, bin_width, bin_origin, radius, tail_from}{as
+\item{shape_min, penalty, symmetric, bin_width, bin_origin, radius, tail_from, screen}{as
 in \code{\link{wtpgn_fit}}; the shape is always searched. With
 \code{bin_width = "auto"} the grid is that of the angles of all
 samples together, and all are grouped at its step or none is. The

@@ -28,7 +28,8 @@ wtpgn_profile(
   tail_from = 64L,
   threads = default_threads(),
   na.rm = FALSE,
-  n = 15L
+  n = 15L,
+  screen = "auto"
 )
 
 \method{profile}{wtpgn_fit}(fitted, beta = NULL, n = 15L, threads = fitted$threads, ...)
@@ -52,7 +53,7 @@ vector of finite numbers of at least 0.001. \code{NULL} (the default) chooses
 \code{n} shapes around the estimated shape: \code{wtpgn_profile}
 first fits the sample with the shape searched (see Details).}
 
-\item{shape_min, penalty, symmetric, bin_width, bin_origin, radius, tail_from, na.rm}{as
+\item{shape_min, penalty, symmetric, bin_width, bin_origin, radius, tail_from, na.rm, screen}{as
 in \code{\link{wtpgn_fit}}: by default angles recorded on a grid are
 grouped at its step, as the fit groups them. Held shapes may lie outside the range
 that \code{shape_min} sets; it only sets the bound of the log-rates.}

@@ -323,15 +323,15 @@ void fit_one_with(const double* x, int n, int grouped, double bin_width,
     }
   }
 
-  // A raw sample with more angles than screen_bins is searched on its
-  // counts in screen_bins bins of the turn, each at its centre with its
-  // count as weight; without memory for the summary the search takes the
-  // whole sample.
+  // A raw sample with more angles than screen_bins (and screen_from) is
+  // searched on its counts in screen_bins bins of the turn, each at its
+  // centre with its count as weight; without memory for the summary the
+  // search takes the whole sample.
   double* centres = nullptr;
   double* weights = nullptr;
   fit_context summary = ctx;
   const int screen_bins = options.screen_bins;
-  if (!grouped && screen_bins > 0 && n > screen_bins) {
+  if (!grouped && screen_bins > 0 && n > screen_bins && n > options.screen_from) {
     const std::size_t bytes = static_cast<std::size_t>(screen_bins) * sizeof(double);
     centres = static_cast<double*>(std::malloc(bytes));
     weights = static_cast<double*>(std::malloc(bytes));

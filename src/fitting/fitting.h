@@ -93,6 +93,10 @@ struct fit_options {
   // the whole sample: a polish and, for a cusp, the location at the data
   // angles nearest the estimate.
   int screen_bins = 0;
+  // ... provided that they are also more than this many: below a few times
+  // the bins a summary saves little, as it holds nearly as many values as
+  // the sample.
+  int screen_from = 0;
 };
 
 // The same fit with options; the record's log-likelihood is the plain one

@@ -32,18 +32,23 @@ bool is_sample(SEXP x) {
   return TYPEOF(x) == REALSXP && XLENGTH(x) <= INT_MAX;
 }
 
-// The options of a fit c(kind, strength) or c(kind, strength, bins): the
-// weight rule, kind 0 (none), 1 (penalty, strength at least 0) or 2 (bound
-// on |W - I|, strength above 0), strength finite; and the number of bins
-// of the summary a large raw sample is searched on, a whole number from 0
-// (none) to max_bins.
+// The options of a fit c(kind, strength), c(kind, strength, bins) or
+// c(kind, strength, bins, from): the weight rule, kind 0 (none), 1
+// (penalty, strength at least 0) or 2 (bound on |W - I|, strength above 0),
+// strength finite; the number of bins of the summary a large raw sample is
+// searched on, a whole number from 0 (none) to max_bins; and the size a
+// sample must exceed as well to be searched on it, a whole number from 0
+// to the largest int.
 bool read_fit_options(SEXP rule, pelorn::fit_options* options) {
-  if (TYPEOF(rule) != REALSXP || (XLENGTH(rule) != 2 && XLENGTH(rule) != 3)) return false;
+  const R_xlen_t length = TYPEOF(rule) == REALSXP ? XLENGTH(rule) : 0;
+  if (length < 2 || length > 4) return false;
   const double k = REAL(rule)[0];
   const double c = REAL(rule)[1];
-  const double m = XLENGTH(rule) == 3 ? REAL(rule)[2] : 0;
+  const double m = length >= 3 ? REAL(rule)[2] : 0;
+  const double from = length == 4 ? REAL(rule)[3] : 0;
   if (!(std::isfinite(c) && c >= 0)) return false;
   if (!(m >= 0 && m <= pelorn::max_bins && m == std::trunc(m))) return false;
+  if (!(from >= 0 && from <= INT_MAX && from == std::trunc(from))) return false;
   if (!(k == pelorn::weight_rule_none || k == pelorn::weight_rule_penalty ||
         (k == pelorn::weight_rule_bound && c > 0))) {
     return false;
@@ -51,6 +56,7 @@ bool read_fit_options(SEXP rule, pelorn::fit_options* options) {
   options->weight_rule = static_cast<int>(k);
   options->weight_strength = c;
   options->screen_bins = static_cast<int>(m);
+  options->screen_from = static_cast<int>(from);
   return true;
 }
 

@@ -40,12 +40,31 @@ test_that("a search on a summary reaches the optimum of the search on every angl
   }
 })
 
-test_that("screen = \"summary\" is a choice of wtpgn_fit, recorded and said", {
+test_that("a sample takes the summary only beyond both the bins and the size asked", {
+  set.seed(6)
+  x <- rwtpgn(400, 1, 0.5, 0.4, 1.5)
+  fit <- function(opts) .Call(C_drel_fit_penalized, x, 0L, 0, 0, 0.5, 0L, 0, pi, 64L, 2L, opts)
+  exact <- fit(c(1, 1, 0))
+  screened <- fit(c(1, 1, 64))
+  expect_false(identical(screened, exact))
+  expect_identical(fit(c(1, 1, 64, 399)), screened)
+  expect_identical(fit(c(1, 1, 64, 400)), exact)
+  for (bad in list(c(1, 1, 64, -1), c(1, 1, 64, 0.5), c(1, 1, 64, 2^31), c(1, 1, 64, 0, 0))) {
+    expect_true(all(is.nan(fit(bad))), label = paste(bad, collapse = ", "))
+  }
+})
+
+test_that("screen is a choice of wtpgn_fit, recorded and said", {
   set.seed(4)
   x <- rwtpgn(5000, 1, 0.5, 0.4, 1.5)
   fit <- wtpgn_fit(x, screen = "summary", threads = 2)
   expect_identical(fit$screen_bins, 4096L)
   expect_output(print(fit), "Searched on the counts of the angles in 4096 bins")
+  # The default searches a sample of this size on every angle, as "exact".
+  small <- wtpgn_fit(x[1:300], threads = 1)
+  expect_identical(small$screen, "auto")
+  expect_identical(small$screen_bins, 0L)
+  expect_identical(small$record, wtpgn_fit(x[1:300], screen = "exact", threads = 1)$record)
   expect_identical(wtpgn_fit(x[1:50], screen = "summary", beta = 2, threads = 1)$record,
                    wtpgn_fit(x[1:50], beta = 2, threads = 1)$record)
   expect_error(wtpgn_fit(x[1:50], screen = "fast"), "'screen' must be",
@@ -57,7 +76,7 @@ test_that("a large sample fitted on the summary reaches the exact search's optim
   set.seed(5)
   x <- rwtpgn(6000, 1, 0.5, 0.4, 1.5)
   screened <- wtpgn_fit(x, screen = "summary", threads = 2)
-  exact <- wtpgn_fit(x, threads = 2)
+  exact <- wtpgn_fit(x, screen = "exact", threads = 2)
   expect_gte(screened$loglik, exact$loglik - 1e-9 * abs(exact$loglik))
   expect_equal(screened$radians, exact$radians, tolerance = 1e-5)
 })
