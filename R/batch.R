@@ -103,7 +103,7 @@ fit_start <- function(fit, symmetric, bound, call) {
 }
 
 native_fit_batch <- function(samples, s, start) {
-  if (s$penalty$kind != "none" || screen_bins_for(s, samples$n) > 0L) {
+  if (s$penalty$kind != "none" || screen_values_for(s, samples$n) > 0L) {
     out <- .Call(C_drel_fit_batch_penalized, samples$x, samples$n, as.integer(s$grouped),
                  s$bin_width, s$bin_origin, s$shape_min, as.integer(s$symmetric), s$radius,
                  s$tail_from, s$threads, start, native_options(s))
@@ -362,7 +362,7 @@ wtpgn_fit_batch <- function(samples, start, bin_width = "auto", bin_origin = NUL
                                      "log_rate_left")),
     n = batch$n,
     penalty = s$penalty[c("kind", "strength")],
-    screen_bins = screen_bins_for(s, batch$n),
+    screen_values = screen_values_for(s, batch$n),
     bin_width = if (s$grouped) s$bin_width,
     bin_origin = if (s$grouped) s$bin_origin,
     grouping = g$way,

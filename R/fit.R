@@ -103,13 +103,14 @@ as_penalty <- function(value, call) {
 }
 
 # How a large raw sample is searched: "exact" evaluates every angle at
-# every stage; "summary" finds the basin on the counts of 4096 bins of the
-# turn (a width of 0.0015 radians), each at its centre, for samples of more
-# angles than that, and polishes on every angle; "auto", the default, does
-# so for samples of more than screen_summary_from angles, below which a
-# summary saves little (bench/screen_study.R measured it). Grouped angles
-# are searched on their own bins.
-screen_summary_bins <- 4096L
+# every stage; "summary" finds the basin on a summary of about 1024 values
+# (the counts of the angles in 1024 to 65536 bins of the turn, each at its
+# centre: the finest binning with at most 1024 bins occupied) for samples
+# of more angles than that, and polishes on every angle; "auto", the
+# default, does so for samples of more than screen_summary_from angles,
+# below which a summary saves little (bench/screen_study.R measured both).
+# Grouped angles are searched on their own bins.
+screen_summary_values <- 1024L
 screen_summary_from <- 10000L
 as_screen <- function(screen, grouped, call) {
   if (!(is.character(screen) && length(screen) == 1L &&
@@ -117,18 +118,18 @@ as_screen <- function(screen, grouped, call) {
     fail(call, "'screen' must be \"auto\", \"exact\" or \"summary\".")
   }
   list(choice = screen,
-       bins = if (screen == "exact" || grouped) 0L else screen_summary_bins,
+       values = if (screen == "exact" || grouped) 0L else screen_summary_values,
        from = if (screen == "auto") screen_summary_from else 0L)
 }
 
-# The bins of the summary a sample of n angles is searched on; 0 for none.
-screen_bins_for <- function(s, n) {
+# The size of the summary a sample of n angles is searched on; 0 for none.
+screen_values_for <- function(s, n) {
   sc <- s$screen
-  if (sc$bins > 0L && n > sc$bins && n > sc$from) sc$bins else 0L
+  if (sc$values > 0L && n > sc$values && n > sc$from) sc$values else 0L
 }
 
 # The options of the native twins: the weight rule, then the summary.
-native_options <- function(s) c(s$penalty$rule, s$screen$bins, s$screen$from)
+native_options <- function(s) c(s$penalty$rule, s$screen$values, s$screen$from)
 
 # The screening a fit was made with, for refits with its settings: objects
 # from before the choice existed searched every angle.
@@ -174,10 +175,10 @@ fit_settings <- function(shape_min, symmetric, bin_width, bin_origin, radius, ta
 
 # The plain likelihood searched on every angle goes to the registered .C
 # routines as designed; a weight rule or a summary to their .Call twins,
-# which take the same settings and the options c(kind, strength, bins,
+# which take the same settings and the options c(kind, strength, values,
 # from).
 native_fit <- function(x, s, beta_fixed) {
-  if (s$penalty$kind != "none" || screen_bins_for(s, length(x)) > 0L) {
+  if (s$penalty$kind != "none" || screen_values_for(s, length(x)) > 0L) {
     return(.Call(C_drel_fit_penalized, x, as.integer(s$grouped), s$bin_width,
                  s$bin_origin, s$shape_min, as.integer(s$symmetric), as.double(beta_fixed),
                  s$radius, s$tail_from, s$threads, native_options(s)))
@@ -189,7 +190,7 @@ native_fit <- function(x, s, beta_fixed) {
 
 native_profile <- function(x, s, betas) {
   k <- length(betas)
-  if (s$penalty$kind != "none" || screen_bins_for(s, length(x)) > 0L) {
+  if (s$penalty$kind != "none" || screen_values_for(s, length(x)) > 0L) {
     return(.Call(C_drel_profile_penalized, x, as.integer(s$grouped), s$bin_width,
                  s$bin_origin, s$shape_min, betas, as.integer(s$symmetric), s$radius,
                  s$tail_from, s$threads, native_options(s)))
@@ -296,11 +297,11 @@ warn_failed <- function(loglik, call) {
 #'   angles and as \code{"exact"} otherwise; \code{"exact"} evaluates every
 #'   angle at every stage of the search, at a cost that grows faster than
 #'   the sample; \code{"summary"} finds the basin on the counts of the
-#'   angles in 4096 bins of the turn, each at its centre, and then polishes
-#'   the estimate on every angle (for a cusp, with the location tried at the
-#'   data angles nearest the estimate), for samples of more than 4096
-#'   angles. The reported log-likelihood is that of every angle either way.
-#'   See the section "Large samples".
+#'   angles in fine bins of the turn (at most 1024 of them occupied), each at
+#'   its centre, and then polishes the estimate on every angle (for a cusp,
+#'   with the location tried at the data angles nearest the estimate), for
+#'   samples of more than 1024 angles. The reported log-likelihood is that
+#'   of every angle either way. See the section "Large samples".
 #' @param na.rm logical: drop missing angles before fitting?
 #' @details
 #' The log-likelihood is maximized over the location \eqn{\mu}, the two
@@ -541,12 +542,13 @@ warn_failed <- function(loglik, call) {
 #' near the estimate; over every angle that cost grows faster than the
 #' sample (some 19 seconds for \eqn{10^4}{10^4} angles on 8 threads, and
 #' 14 minutes for \eqn{10^5}{10^5}). With \code{screen = "summary"}, the
-#' default for more than 10000 raw angles, those stages run on the counts
-#' of the angles in 4096 bins of the turn, each at its centre, a
-#' log-likelihood that differs from the sample's by far less than the
-#' differences between the starting points' basins; then the estimate is
-#' polished on every angle, and a cusp's location tried at the four data
-#' angles nearest it, where the exact maximum lies. SCREEN_STUDY_SENTENCE
+#' default for more than 10000 raw angles, those stages run on a summary:
+#' the counts of the angles in bins of the turn, each at its centre, in the
+#' finest of 1024, 2048, ..., 65536 bins that leaves at most 1024 of them
+#' occupied, so that a concentrated sample is summarized as finely, relative
+#' to its spread, as a wide one. Then the estimate is polished on every
+#' angle, and a cusp's location tried at the four data angles nearest it,
+#' where the exact maximum lies. SCREEN_STUDY_SENTENCE
 #' The reported log-likelihood is always that of every angle.
 #'
 #' @section Numerical evaluation:
@@ -680,7 +682,7 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
     beta_bounds = c(s$shape_min, s$beta_max),
     penalty = s$penalty[c("kind", "strength")],
     screen = s$screen$choice,
-    screen_bins = screen_bins_for(s, length(x)),
+    screen_values = screen_values_for(s, length(x)),
     rate_bound = rate_bound(s, beta),
     symmetric = s$symmetric,
     bin_width = if (s$grouped) s$bin_width,

@@ -39,10 +39,10 @@ fit_notes <- function(x, digits) {
   }
   c(grouping, failed, sentence(c(held, bounds)), narrow_box_note(x, fmt),
     penalty_note(x, fmt),
-    if (isTRUE(x$screen_bins > 0L)) {
-      paste0("Searched on the counts of the angles in ", x$screen_bins, " bins of the ",
-             "turn and finished on every angle (screen = \"", x$screen, "\"; \"exact\" ",
-             "searches every angle throughout).")
+    if (isTRUE(x$screen_values > 0L)) {
+      paste0("Searched on a summary (the counts of the angles in fine bins of the turn, ",
+             "at most ", x$screen_values, " of them occupied) and finished on every angle ",
+             "(screen = \"", x$screen, "\"; \"exact\" searches every angle throughout).")
     },
     if (isTRUE(x$degenerate)) degenerate_note(x, fmt),
     if (isTRUE(x$one_sided)) {

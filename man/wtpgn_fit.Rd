@@ -131,11 +131,11 @@ default) as \code{"summary"} for samples of more than 10000 raw
 angles and as \code{"exact"} otherwise; \code{"exact"} evaluates every
 angle at every stage of the search, at a cost that grows faster than
 the sample; \code{"summary"} finds the basin on the counts of the
-angles in 4096 bins of the turn, each at its centre, and then polishes
-the estimate on every angle (for a cusp, with the location tried at the
-data angles nearest the estimate), for samples of more than 4096
-angles. The reported log-likelihood is that of every angle either way.
-See the section "Large samples".}
+angles in fine bins of the turn (at most 1024 of them occupied), each at
+its centre, and then polishes the estimate on every angle (for a cusp,
+with the location tried at the data angles nearest the estimate), for
+samples of more than 1024 angles. The reported log-likelihood is that
+of every angle either way. See the section "Large samples".}
 
 \item{digits}{the number of significant digits to print.}
 
@@ -418,12 +418,13 @@ log-likelihood, and for a cusp it tries the location at every data angle
 near the estimate; over every angle that cost grows faster than the
 sample (some 19 seconds for \eqn{10^4}{10^4} angles on 8 threads, and
 14 minutes for \eqn{10^5}{10^5}). With \code{screen = "summary"}, the
-default for more than 10000 raw angles, those stages run on the counts
-of the angles in 4096 bins of the turn, each at its centre, a
-log-likelihood that differs from the sample's by far less than the
-differences between the starting points' basins; then the estimate is
-polished on every angle, and a cusp's location tried at the four data
-angles nearest it, where the exact maximum lies. SCREEN_STUDY_SENTENCE
+default for more than 10000 raw angles, those stages run on a summary:
+the counts of the angles in bins of the turn, each at its centre, in the
+finest of 1024, 2048, ..., 65536 bins that leaves at most 1024 of them
+occupied, so that a concentrated sample is summarized as finely, relative
+to its spread, as a wide one. Then the estimate is polished on every
+angle, and a cusp's location tried at the four data angles nearest it,
+where the exact maximum lies. SCREEN_STUDY_SENTENCE
 The reported log-likelihood is always that of every angle.
 }
 

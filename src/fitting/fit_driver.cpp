@@ -193,6 +193,31 @@ void keep_record_consistent(const fit_context& ctx, fit_result* result) {
   result->loglik = L;
 }
 
+// The summary of a large sample holds the counts of its angles in bins of
+// the turn, each at its centre: the number of bins is the largest of
+// values, 2 values, 4 values, ... 64 values (and at most max_bins) whose
+// occupied bins number at most values. A wide law fills the coarsest
+// binning; a concentrated one is resolved on the same number of values,
+// in bins as much narrower as its angles are closer, so that the summary
+// costs and describes alike whatever the spread. Without memory for the
+// counts, the coarsest.
+int summary_bins(const double* angles, int n, int values) {
+  int best = values;
+  const int finest = values <= max_bins / 64 ? 64 * values : static_cast<int>(max_bins);
+  double* counts = static_cast<double*>(
+      std::malloc(static_cast<std::size_t>(finest) * sizeof(double)));
+  if (!counts) return best;
+  for (int bins = 2 * values; bins <= finest && bins > 0; bins *= 2) {
+    bin_angles(angles, n, two_pi / bins, 0, bins, counts);
+    int occupied = 0;
+    for (int k = 0; k < bins; ++k) occupied += counts[k] > 0;
+    if (occupied > values) break;
+    best = bins;
+  }
+  std::free(counts);
+  return best;
+}
+
 // How many of the data angles nearest a cusp found on a summary are tried
 // as its location on the whole sample: the exact maximum sits on a data
 // angle, and at the spacing of a large sample only the nearest matter.
@@ -224,8 +249,10 @@ double radius_of_nearest(const fit_context& ctx, double mu, int k) {
 // The basin found on a summary, its maximum on the whole sample: a polish
 // with every angle and, for a cusp, the location tried at the data angles
 // nearest the estimate.
-void finish_on_sample(const fit_context& ctx, fit_result* result) {
+void finish_on_sample(const fit_context& sample, fit_result* result) {
   if (!std::isfinite(result->loglik)) return;
+  fit_context ctx = sample;
+  ctx.stop_at_sum_rounding = 1;
   double mu = result->mu, W = result->log_rate_right, I = result->log_rate_left;
   double log_beta = std::log(result->beta);
   double x[4] = {0, 0, 0, 0};
@@ -323,23 +350,23 @@ void fit_one_with(const double* x, int n, int grouped, double bin_width,
     }
   }
 
-  // A raw sample with more angles than screen_bins (and screen_from) is
-  // searched on its counts in screen_bins bins of the turn, each at its
-  // centre with its count as weight; without memory for the summary the
-  // search takes the whole sample.
+  // A raw sample with more angles than screen_values (and screen_from) is
+  // searched on a summary of about screen_values values; without memory for
+  // it the search takes the whole sample.
   double* centres = nullptr;
   double* weights = nullptr;
   fit_context summary = ctx;
-  const int screen_bins = options.screen_bins;
-  if (!grouped && screen_bins > 0 && n > screen_bins && n > options.screen_from) {
-    const std::size_t bytes = static_cast<std::size_t>(screen_bins) * sizeof(double);
+  const int screen_values = options.screen_values;
+  if (!grouped && screen_values > 0 && n > screen_values && n > options.screen_from) {
+    const int bins = summary_bins(angles, n, screen_values);
+    const std::size_t bytes = static_cast<std::size_t>(bins) * sizeof(double);
     centres = static_cast<double*>(std::malloc(bytes));
     weights = static_cast<double*>(std::malloc(bytes));
     if (centres && weights) {
-      const double w = two_pi / screen_bins;
-      bin_angles(angles, n, w, 0, screen_bins, weights);
+      const double w = two_pi / bins;
+      bin_angles(angles, n, w, 0, bins, weights);
       int used = 0;
-      for (int k = 0; k < screen_bins; ++k) {
+      for (int k = 0; k < bins; ++k) {
         if (!(weights[k] > 0)) continue;
         centres[used] = k * w;
         weights[used] = weights[k];

@@ -88,14 +88,15 @@ void fit_one(const double* x, int n, int grouped, double bin_width,
 struct fit_options {
   int weight_rule = 0;         // weight_rule_none, _penalty or _bound
   double weight_strength = 0;  // the penalty's c, or the bound on |W - I|
-  // More raw angles than this (0: never) are searched on their counts in
-  // this many bins of the turn, each at its centre, and the fit finished on
-  // the whole sample: a polish and, for a cusp, the location at the data
-  // angles nearest the estimate.
-  int screen_bins = 0;
+  // More raw angles than this (0: never) are searched on a summary of
+  // about this many values, the counts of the angles in fine bins of the
+  // turn, each at its centre, and the fit finished on the whole sample: a
+  // polish and, for a cusp, the location at the data angles nearest the
+  // estimate.
+  int screen_values = 0;
   // ... provided that they are also more than this many: below a few times
-  // the bins a summary saves little, as it holds nearly as many values as
-  // the sample.
+  // the summary's size it saves little, as it holds nearly as many values
+  // as the sample.
   int screen_from = 0;
 };
 

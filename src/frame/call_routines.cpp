@@ -35,8 +35,8 @@ bool is_sample(SEXP x) {
 // The options of a fit c(kind, strength), c(kind, strength, bins) or
 // c(kind, strength, bins, from): the weight rule, kind 0 (none), 1
 // (penalty, strength at least 0) or 2 (bound on |W - I|, strength above 0),
-// strength finite; the number of bins of the summary a large raw sample is
-// searched on, a whole number from 0 (none) to max_bins; and the size a
+// strength finite; the number of values of the summary a large raw sample
+// is searched on, a whole number from 0 (none) to max_bins; and the size a
 // sample must exceed as well to be searched on it, a whole number from 0
 // to the largest int.
 bool read_fit_options(SEXP rule, pelorn::fit_options* options) {
@@ -55,7 +55,7 @@ bool read_fit_options(SEXP rule, pelorn::fit_options* options) {
   }
   options->weight_rule = static_cast<int>(k);
   options->weight_strength = c;
-  options->screen_bins = static_cast<int>(m);
+  options->screen_values = static_cast<int>(m);
   options->screen_from = static_cast<int>(from);
   return true;
 }

@@ -49,6 +49,11 @@ struct fit_context {
   // strength, p within [1 / (1 + e^s), 1 - 1 / (1 + e^s)]).
   int weight_rule;
   double weight_strength;
+  // Flag: a local search also stops once its values lie within a few ulps
+  // of their size apart. The sum over a large sample carries rounding of
+  // that order, so the usual absolute tolerance on the values would only
+  // be met by shrinking the simplex to rounding level.
+  int stop_at_sum_rounding;
 };
 
 constexpr int weight_rule_none = 0;

@@ -79,9 +79,12 @@ double local_minimize(const fit_context& ctx, double* x, int d, int max_evals,
         const double b = std::fabs(s.f[0] - s.f[k]);
         if (b > df) df = b;
       }
+      // 1e-15 of the best value is about 4.5 ulps of it.
+      const double tol = ctx.stop_at_sum_rounding ? std::fmax(tol_f, 1e-15 * std::fabs(s.f[0]))
+                                                  : tol_f;
       // The relative test stops a simplex that has collapsed to rounding
       // level, where no further step can change a vertex.
-      if ((dx <= tol_x && df <= tol_f) || drel <= 2e-15) break;
+      if ((dx <= tol_x && df <= tol) || drel <= 2e-15) break;
 
       double c[max_dim] = {};
       for (int j = 0; j < d; ++j) {

@@ -269,14 +269,14 @@ TEST(FitRoutines, BatchSummaryOfNoneAndOne) {
 
 namespace {
 
-// A fit with a weight rule and screening bins.
+// A fit with a weight rule and a summary of about `values` values.
 fit_result screened_fit(const std::vector<double>& x, double shape_min, int rule,
-                        double strength, int bins) {
+                        double strength, int values) {
   fit_result r;
   pelorn::fit_options options;
   options.weight_rule = rule;
   options.weight_strength = strength;
-  options.screen_bins = bins;
+  options.screen_values = values;
   pelorn::fit_one_with(x.data(), static_cast<int>(x.size()), 0, 0, 0, shape_min, 0, 0,
                        3.141592653589793, 64, nullptr, 0, 0, options, &r);
   return r;
@@ -285,7 +285,7 @@ fit_result screened_fit(const std::vector<double>& x, double shape_min, int rule
 }  // namespace
 
 // 200 angles at the quantiles of a logistic law (smooth) and of a Laplace
-// law (a cusp), wrapped: samples large enough for a summary of 64 bins.
+// law (a cusp), wrapped: samples large enough for a summary of 64 values.
 std::vector<double> quantile_sample(double mu, double scale, bool cusp_law) {
   std::vector<double> x(200);
   for (int i = 0; i < 200; ++i) {
@@ -297,17 +297,20 @@ std::vector<double> quantile_sample(double mu, double scale, bool cusp_law) {
   return x;
 }
 
-// The search on a summary of 64 bins and its finish on every angle: the
+// The search on a summary of 64 values and its finish on every angle: the
 // optimum of the search over every angle or a better one, for a smooth
-// law without the weight's penalty and a cusp with it; memory and bounds
-// as the sanitized build checks them.
+// law without the weight's penalty, a cusp with it, and a cusp so narrow
+// that 64 bins of the turn would hold all its angles in one (its summary
+// takes bins 64 times finer); memory and bounds as the sanitized build
+// checks them.
 TEST(FitDriver, ScreenedSearchReachesTheExactOptimum) {
   struct one_case {
     std::vector<double> x;
     int rule;
   };
   const one_case cases[] = {{quantile_sample(2, 0.4, false), pelorn::weight_rule_none},
-                            {quantile_sample(4, 0.3, true), pelorn::weight_rule_penalty}};
+                            {quantile_sample(4, 0.3, true), pelorn::weight_rule_penalty},
+                            {quantile_sample(1, 0.005, true), pelorn::weight_rule_penalty}};
   for (const auto& c : cases) {
     const fit_result exact = screened_fit(c.x, 0.5, c.rule, 1, 0);
     const fit_result screened = screened_fit(c.x, 0.5, c.rule, 1, 64);
@@ -319,7 +322,7 @@ TEST(FitDriver, ScreenedSearchReachesTheExactOptimum) {
     };
     EXPECT_GE(objective(screened), objective(exact) - 1e-9 * std::fabs(objective(exact)));
   }
-  // More bins than angles: no summary, the search over every angle.
+  // A summary as large as the sample: none, the search over every angle.
   const fit_result plain = screened_fit(smooth, 1.5, pelorn::weight_rule_none, 0, 0);
   const fit_result wide = screened_fit(smooth, 1.5, pelorn::weight_rule_none, 0, 64);
   EXPECT_TRUE(same_bits(plain.loglik, wide.loglik));

@@ -58,12 +58,12 @@ test_that("screen is a choice of wtpgn_fit, recorded and said", {
   set.seed(4)
   x <- rwtpgn(5000, 1, 0.5, 0.4, 1.5)
   fit <- wtpgn_fit(x, screen = "summary", threads = 2)
-  expect_identical(fit$screen_bins, 4096L)
-  expect_output(print(fit), "Searched on the counts of the angles in 4096 bins")
+  expect_identical(fit$screen_values, 1024L)
+  expect_output(print(fit), "Searched on a summary .* at most 1024 of them occupied")
   # The default searches a sample of this size on every angle, as "exact".
   small <- wtpgn_fit(x[1:300], threads = 1)
   expect_identical(small$screen, "auto")
-  expect_identical(small$screen_bins, 0L)
+  expect_identical(small$screen_values, 0L)
   expect_identical(small$record, wtpgn_fit(x[1:300], screen = "exact", threads = 1)$record)
   expect_identical(wtpgn_fit(x[1:50], screen = "summary", beta = 2, threads = 1)$record,
                    wtpgn_fit(x[1:50], beta = 2, threads = 1)$record)
