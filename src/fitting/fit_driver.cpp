@@ -218,6 +218,43 @@ int summary_bins(const double* angles, int n, int values) {
   return best;
 }
 
+// A summary of a sample and the arrays it owns.
+struct sample_summary {
+  fit_context ctx = {};
+  double* centres = nullptr;
+  double* weights = nullptr;
+};
+
+void release(sample_summary* s) {
+  std::free(s->weights);
+  std::free(s->centres);
+}
+
+// The summary of about `values` values of the sample in ctx: a copy of the
+// context whose distinct values are the centres of the occupied bins and
+// whose weights are their counts. Without memory, ctx.weights stays null.
+void summarize(const fit_context& ctx, int values, sample_summary* s) {
+  const int bins = summary_bins(ctx.angles, ctx.n_angles, values);
+  const std::size_t bytes = static_cast<std::size_t>(bins) * sizeof(double);
+  s->centres = static_cast<double*>(std::malloc(bytes));
+  s->weights = static_cast<double*>(std::malloc(bytes));
+  if (!s->centres || !s->weights) return;
+  const double w = two_pi / bins;
+  bin_angles(ctx.angles, ctx.n_angles, w, 0, bins, s->weights);
+  int used = 0;
+  for (int k = 0; k < bins; ++k) {
+    if (!(s->weights[k] > 0)) continue;
+    s->centres[used] = k * w;
+    s->weights[used] = s->weights[k];
+    ++used;
+  }
+  s->ctx = ctx;
+  s->ctx.distinct = s->centres;
+  s->ctx.n_distinct = used;
+  s->ctx.distinct_of = nullptr;
+  s->ctx.weights = s->weights;
+}
+
 // How many of the data angles nearest a cusp found on a summary are tried
 // as its location on the whole sample: the exact maximum sits on a data
 // angle, and at the spacing of a large sample only the nearest matter.
@@ -248,8 +285,12 @@ double radius_of_nearest(const fit_context& ctx, double mu, int k) {
 
 // The basin found on a summary, its maximum on the whole sample: a polish
 // with every angle and, for a cusp, the location tried at the data angles
-// nearest the estimate.
-void finish_on_sample(const fit_context& sample, fit_result* result) {
+// nearest the estimate. Where a finer summary is given, the polish runs on
+// it first, and then once on every angle from a simplex a thousandth of the
+// usual size: the finer summary's maximum lies within rounding of the
+// sample's in all but a cusp's location, which the anchoring then settles.
+void finish_on_sample(const fit_context& sample, const fit_context* finer,
+                      fit_result* result) {
   if (!std::isfinite(result->loglik)) return;
   fit_context ctx = sample;
   ctx.stop_at_sum_rounding = 1;
@@ -258,7 +299,14 @@ void finish_on_sample(const fit_context& sample, fit_result* result) {
   double x[4] = {0, 0, 0, 0};
   pack_search_vector(ctx, mu, W, I, log_beta, x);
   int count = 0;
-  double value = local_minimize_twice(ctx, x, &count);
+  double value;
+  if (finer) {
+    local_minimize_twice(*finer, x, &count);
+    value = local_minimize_step(ctx, x, search_dimension(ctx), 5e-5, 8000, 1e-8, 1e-10,
+                                &count);
+  } else {
+    value = local_minimize_twice(ctx, x, &count);
+  }
   unpack_search_vector(ctx, x, &mu, &W, &I, &log_beta);
   if (std::exp(log_beta) <= 1) {
     const double r = radius_of_nearest(ctx, mu, near_angles_tried);
@@ -351,35 +399,22 @@ void fit_one_with(const double* x, int n, int grouped, double bin_width,
   }
 
   // A raw sample with more angles than screen_values (and screen_from) is
-  // searched on a summary of about screen_values values; without memory for
-  // it the search takes the whole sample.
-  double* centres = nullptr;
-  double* weights = nullptr;
-  fit_context summary = ctx;
+  // searched on a summary of about screen_values values, and polished on
+  // one of up to 64 times as many where it has 8 times more angles still;
+  // without memory for a summary the stage takes the whole sample.
   const int screen_values = options.screen_values;
+  sample_summary coarse, middle;
   if (!grouped && screen_values > 0 && n > screen_values && n > options.screen_from) {
-    const int bins = summary_bins(angles, n, screen_values);
-    const std::size_t bytes = static_cast<std::size_t>(bins) * sizeof(double);
-    centres = static_cast<double*>(std::malloc(bytes));
-    weights = static_cast<double*>(std::malloc(bytes));
-    if (centres && weights) {
-      const double w = two_pi / bins;
-      bin_angles(angles, n, w, 0, bins, weights);
-      int used = 0;
-      for (int k = 0; k < bins; ++k) {
-        if (!(weights[k] > 0)) continue;
-        centres[used] = k * w;
-        weights[used] = weights[k];
-        ++used;
-      }
-      summary.distinct = centres;
-      summary.n_distinct = used;
-      summary.distinct_of = nullptr;
-      summary.weights = weights;
+    summarize(ctx, screen_values, &coarse);
+    const int middle_values = n / 8 < 64 * screen_values ? n / 8 : 64 * screen_values;
+    if (coarse.ctx.weights && middle_values > 2 * screen_values) {
+      summarize(ctx, middle_values, &middle);
     }
   }
+  const fit_context& summary = coarse.ctx;
   const bool on_summary = summary.weights != nullptr;
   const fit_context& sc = on_summary ? summary : ctx;
+  const fit_context* finer = middle.ctx.weights ? &middle.ctx : nullptr;
 
   double* counts = nullptr;
   if (grouped) {
@@ -408,8 +443,8 @@ void fit_one_with(const double* x, int n, int grouped, double bin_width,
   // Every point the search reached was impossible (a bin, or an angle,
   // with no probability): the penalty it kept is no log-likelihood.
   if (result->loglik == -objective_penalty) {
-    std::free(weights);
-    std::free(centres);
+    release(&middle);
+    release(&coarse);
     std::free(counts);
     std::free(distinct_of);
     std::free(distinct);
@@ -427,7 +462,7 @@ void fit_one_with(const double* x, int n, int grouped, double bin_width,
       std::isfinite(result->loglik)) {
     refit_distant_rates(sc, result);
   }
-  if (on_summary) finish_on_sample(ctx, result);
+  if (on_summary) finish_on_sample(ctx, finer, result);
   if (!grouped) {
     const bool snapped = result->beta <= 1 && snap_to_data_angle(ctx, result);
     if (!snapped) keep_record_consistent(ctx, result);
@@ -445,8 +480,8 @@ void fit_one_with(const double* x, int n, int grouped, double bin_width,
                                     result->log_rate_left, result->beta);
   }
 
-  std::free(weights);
-  std::free(centres);
+  release(&middle);
+  release(&coarse);
   std::free(counts);
   std::free(distinct_of);
   std::free(distinct);

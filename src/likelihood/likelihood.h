@@ -121,6 +121,13 @@ double fit_objective(const double* x, const fit_context& ctx);
 double local_minimize(const fit_context& ctx, double* x, int d, int max_evals,
                       double tol_x, double tol_f, int* evals_acc);
 
+// The same from a simplex whose edges are `step` times each component (5e-3
+// times step for a zero component; local_minimize takes step 0.05): a
+// small step for a start already within that of the minimum saves the
+// contractions down from the usual extent.
+double local_minimize_step(const fit_context& ctx, double* x, int d, double step,
+                           int max_evals, double tol_x, double tol_f, int* evals_acc);
+
 // Two polishing runs in a row, the second from the first's result.
 double local_minimize_twice(const fit_context& ctx, double* x, int* evals_acc);
 

@@ -49,6 +49,11 @@ void replace_worst(simplex* s, int d, const double* row, double value) {
 
 double local_minimize(const fit_context& ctx, double* x, int d, int max_evals,
                       double tol_x, double tol_f, int* evals_acc) {
+  return local_minimize_step(ctx, x, d, 0.05, max_evals, tol_x, tol_f, evals_acc);
+}
+
+double local_minimize_step(const fit_context& ctx, double* x, int d, double step,
+                           int max_evals, double tol_x, double tol_f, int* evals_acc) {
   // Unused trailing entries are zero so that whole-row copies never move
   // indeterminate values.
   simplex s = {};
@@ -57,7 +62,7 @@ double local_minimize(const fit_context& ctx, double* x, int d, int max_evals,
     copy_row(s.v[i + 1], s.v[0]);
     // A relative step keeps the simplex on the scale of each parameter; a
     // zero component has no scale and gets a small absolute step.
-    s.v[i + 1][i] = x[i] != 0 ? x[i] * 1.05 : 0.00025;
+    s.v[i + 1][i] = x[i] != 0 ? x[i] * (1 + step) : 0.005 * step;
   }
   for (int k = 0; k <= d; ++k) s.f[k] = fit_objective(s.v[k], ctx);
   int evals = d + 1;

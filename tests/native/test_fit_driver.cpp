@@ -284,12 +284,12 @@ fit_result screened_fit(const std::vector<double>& x, double shape_min, int rule
 
 }  // namespace
 
-// 200 angles at the quantiles of a logistic law (smooth) and of a Laplace
-// law (a cusp), wrapped: samples large enough for a summary of 64 values.
-std::vector<double> quantile_sample(double mu, double scale, bool cusp_law) {
-  std::vector<double> x(200);
-  for (int i = 0; i < 200; ++i) {
-    const double u = (i + 0.5) / 200;
+// n angles at the quantiles of a logistic law (smooth) and of a Laplace law
+// (a cusp), wrapped: samples large enough for a summary of 64 values.
+std::vector<double> quantile_sample(double mu, double scale, bool cusp_law, int n = 200) {
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) {
+    const double u = (i + 0.5) / n;
     const double z = cusp_law ? (u < 0.5 ? std::log(2 * u) : -std::log(2 * (1 - u)))
                               : std::log(u / (1 - u));
     x[i] = mu + scale * z;
@@ -301,19 +301,23 @@ std::vector<double> quantile_sample(double mu, double scale, bool cusp_law) {
 // optimum of the search over every angle or a better one, for a smooth
 // law without the weight's penalty, a cusp with it, and a cusp so narrow
 // that 64 bins of the turn would hold all its angles in one (its summary
-// takes bins 64 times finer); memory and bounds as the sanitized build
-// checks them.
+// takes bins 64 times finer), and a sample of 400 angles on 16 values,
+// enough for the polish on a finer summary before every angle; memory and bounds as the sanitized
+// build checks them.
 TEST(FitDriver, ScreenedSearchReachesTheExactOptimum) {
   struct one_case {
     std::vector<double> x;
     int rule;
+    int values;
   };
-  const one_case cases[] = {{quantile_sample(2, 0.4, false), pelorn::weight_rule_none},
-                            {quantile_sample(4, 0.3, true), pelorn::weight_rule_penalty},
-                            {quantile_sample(1, 0.005, true), pelorn::weight_rule_penalty}};
+  const one_case cases[] = {
+      {quantile_sample(2, 0.4, false), pelorn::weight_rule_none, 64},
+      {quantile_sample(4, 0.3, true), pelorn::weight_rule_penalty, 64},
+      {quantile_sample(1, 0.005, true), pelorn::weight_rule_penalty, 64},
+      {quantile_sample(5, 0.5, false, 400), pelorn::weight_rule_penalty, 16}};
   for (const auto& c : cases) {
     const fit_result exact = screened_fit(c.x, 0.5, c.rule, 1, 0);
-    const fit_result screened = screened_fit(c.x, 0.5, c.rule, 1, 64);
+    const fit_result screened = screened_fit(c.x, 0.5, c.rule, 1, c.values);
     ASSERT_TRUE(std::isfinite(screened.loglik));
     const int rule = c.rule;
     const auto objective = [rule](const fit_result& f) {
