@@ -111,7 +111,7 @@ as_penalty <- function(value, call) {
 # below which a summary saves little (bench/screen_study.R measured both).
 # Grouped angles are searched on their own bins.
 screen_summary_values <- 1024L
-screen_summary_from <- 10000L
+screen_summary_from <- 5000L
 as_screen <- function(screen, grouped, call) {
   if (!(is.character(screen) && length(screen) == 1L &&
         screen %in% c("auto", "exact", "summary"))) {
@@ -293,7 +293,7 @@ warn_failed <- function(loglik, call) {
 #'   when it is set, else half the logical cores (at least 1), which leaves
 #'   room for the rest of the session.
 #' @param screen how a large raw sample is searched: \code{"auto"} (the
-#'   default) as \code{"summary"} for samples of more than 10000 raw
+#'   default) as \code{"summary"} for samples of more than 5000 raw
 #'   angles and as \code{"exact"} otherwise; \code{"exact"} evaluates every
 #'   angle at every stage of the search, at a cost that grows faster than
 #'   the sample; \code{"summary"} finds the basin on the counts of the
@@ -542,7 +542,7 @@ warn_failed <- function(loglik, call) {
 #' near the estimate; over every angle that cost grows faster than the
 #' sample (some 19 seconds for \eqn{10^4}{10^4} angles on 8 threads, and
 #' 14 minutes for \eqn{10^5}{10^5}). With \code{screen = "summary"}, the
-#' default for more than 10000 raw angles, those stages run on a summary:
+#' default for more than 5000 raw angles, those stages run on a summary:
 #' the counts of the angles in bins of the turn, each at its centre, in the
 #' finest of 1024, 2048, ..., 65536 bins that leaves at most 1024 of them
 #' occupied, so that a concentrated sample is summarized as finely, relative

@@ -54,7 +54,7 @@ writeLines(c(
   "t <- system.time(f <- wtpgn_fit(x, threads = 8))[['elapsed']]",
   "w <- f$bin_width",
   "kind <- if (!is.null(w)) sprintf('%d bins', round(2 * pi / w)) else",
-  "  if (isTRUE(f$screen_bins > 0L) && f$n > f$screen_bins) 'raw, summary' else 'raw'",
+  "  if (isTRUE(f$screen_values > 0L)) 'raw, summary' else 'raw'",
   "cat(t, kind, sep = '\\n')"), default_fit_script)
 default_fit <- function(file, limit) {
   out <- suppressWarnings(system2("timeout", c(ceiling(limit), file.path(R.home("bin"), "Rscript"),
@@ -107,7 +107,7 @@ shown <- function(seconds, predicted, format = "%.2f") {
 }
 # The cost of one evaluation of the likelihood per angle of the sample, in
 # ns: the record's seconds over its evaluations and n. A search on the
-# summary makes most of its evaluations on at most 4096 bins and a sample
+# summary makes most of its evaluations on about 1024 values and a sample
 # with ties on its distinct angles, so there it is the cost spread over
 # the sample rather than the kernel's cost per point.
 ns_per_angle <- function(seconds, evaluations, n) {
@@ -146,7 +146,7 @@ cat(sprintf(paste0(
   "samples from mu = 1, sigma = 0.5, p = 0.4, beta = 1.5; %d hardware threads reported\n",
   "before: every angle's series summed exactly; after: each distinct angle once, far wraps from\n",
   "interpolants; screen: exact searches every angle at every stage, summary searches the counts\n",
-  "of 4096 bins and finishes on every angle; seconds of one call, (predicted) where the call was\n",
+  "of fine bins (about 1024 values) and finishes on every angle; seconds of one call, (predicted) where the call was\n",
   "not made; ns/angle/eval: seconds / evaluations / n; the R user's fit is serial, (predicted)\n",
   "in proportion to n above %d s; default: wtpgn_fit(x, threads = 8) with its penalty, in a\n",
   "process of its own; rel. change: of the record's log-likelihood, after against before;\n",
@@ -184,8 +184,8 @@ cat(sprintf("| n | %s |\n", paste(labels, collapse = " | ")))
 cat(sprintf("| --- |%s\n", strrep(" --- |", length(sizes))))
 cat(sprintf("| screen = \"exact\" | %s |\n", paste(fill(by_n("exact")), collapse = " | ")))
 summary_row <- by_n("summary")
-summary_row <- c(summary_row, setNames(rep("as exact", sum(sizes <= 4096)),
-                                       sizes[sizes <= 4096]))
+summary_row <- c(summary_row, setNames(rep("as exact", sum(sizes <= 1024)),
+                                       sizes[sizes <= 1024]))
 cat(sprintf("| screen = \"summary\" | %s |\n", paste(fill(summary_row), collapse = " | ")))
 cat(sprintf("| the R user's fit (one thread) | %s |\n",
             paste(fill(setNames(shown(diy$diy_seconds, diy$diy_predicted, "%.3g"), diy$n)),

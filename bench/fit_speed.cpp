@@ -1,8 +1,9 @@
 // Default fits of raw angles, as wtpgn_fit makes them, for n = 100 to 10^6
 // angles, continuous and rounded to 5 degrees, searched on every angle
 // (screen = "exact", the registered routine drel_fit's design) and, above
-// 4096 angles, on the counts of 4096 bins of the turn and finished on
-// every angle (screen = "summary"), on 8, 4, 2 and 1 threads up to 1000
+// 1024 angles, on a summary of about 1024 values (the counts of the angles
+// in fine bins of the turn) and finished on every angle (screen =
+// "summary"), on 8, 4, 2 and 1 threads up to 1000
 // angles and on 8 and 1 above. The program is built twice: against the
 // library as it is, and against the library built with
 // PELORN_PLAIN_EVALUATION, whose fits sum every angle's series exactly;
@@ -50,8 +51,8 @@ const int n_teams = sizeof teams / sizeof teams[0];
 // the teams between add nothing the smaller samples do not show.
 const int all_teams_up_to = 1000;
 const double step_5_degrees = 3.141592653589793 / 36;
-// wtpgn_fit's screen = "summary".
-const int summary_bins = 4096;
+// wtpgn_fit's screen = "summary": a summary of about this many values.
+const int summary_values = 1024;
 
 // wtpgn_fit's defaults for raw angles.
 const int raw = 0, asymmetric = 0, tail_from = 64;
@@ -68,9 +69,9 @@ std::vector<double> sample(int n, bool rounded) {
   return x;
 }
 
-void fit(const std::vector<double>& x, int screen_bins, int threads, double* record) {
+void fit(const std::vector<double>& x, int screen_values, int threads, double* record) {
   pelorn::fit_options options;
-  options.screen_bins = screen_bins;
+  options.screen_values = screen_values;
   pelorn::fit_in_team(x.data(), static_cast<int>(x.size()), raw, no_width, no_origin,
                       shape_min, asymmetric, no_fixed_shape, radius, tail_from, threads,
                       options, record);
@@ -110,7 +111,7 @@ double status_kb(const char* name) {
 
 // The child's side of peak_memory: draws the sample, notes the resident
 // size with the data in memory, fits, and prints the peak beyond it in MB.
-int print_peak_memory(int n, bool rounded, int screen_bins, int threads) {
+int print_peak_memory(int n, bool rounded, int screen_values, int threads) {
   const std::vector<double> x = sample(n, rounded);
   // Where the kernel allows it, the peak is reset to the present size, so
   // that drawing the sample does not count.
@@ -120,7 +121,7 @@ int print_peak_memory(int n, bool rounded, int screen_bins, int threads) {
   }
   const double before = status_kb("VmRSS");
   std::vector<double> record(record_size, NAN);
-  fit(x, screen_bins, threads, record.data());
+  fit(x, screen_values, threads, record.data());
   const double peak = status_kb("VmHWM");
   std::printf("%.17g\n", (peak - before) / 1024);
   return std::isfinite(peak - before) ? 0 : 1;
@@ -129,10 +130,10 @@ int print_peak_memory(int n, bool rounded, int screen_bins, int threads) {
 // The peak memory in MB of one fit beyond its data, from a fresh process:
 // the running one's peak holds every earlier call, and its OpenMP runtime
 // cannot be carried across a fork. NaN when it cannot be measured.
-double peak_memory(const char* self, int n, bool rounded, int screen_bins, int threads) {
+double peak_memory(const char* self, int n, bool rounded, int screen_values, int threads) {
   const std::string command = std::string("'") + self + "' --peak-memory " +
                               std::to_string(n) + " " + (rounded ? "1" : "0") + " " +
-                              std::to_string(screen_bins) + " " + std::to_string(threads);
+                              std::to_string(screen_values) + " " + std::to_string(threads);
   std::FILE* child = popen(command.c_str(), "r");
   if (!child) return NAN;
   double mb = NAN;
@@ -220,9 +221,10 @@ int main(int argc, char** argv) {
       double exact_here[n_teams];
       std::fill(exact_here, exact_here + n_teams, NAN);
       for (const int screen : {0, 1}) {
-        // No more angles than bins: the summary would search the sample.
-        if (screen == 1 && n <= summary_bins) continue;
-        const int screen_bins = screen ? summary_bins : 0;
+        // No more angles than the summary's values: it would search the
+        // sample itself.
+        if (screen == 1 && n <= summary_values) continue;
+        const int screen_values = screen ? summary_values : 0;
         double made = NAN;  // seconds of the previous (larger) team's call
         int made_threads = 0;
         for (int t = 0; t < n_teams; ++t) {
@@ -246,14 +248,14 @@ int main(int argc, char** argv) {
             double total = 0;
             do {
               const clock_type::time_point call = clock_type::now();
-              fit(x, screen_bins, threads, record.data());
+              fit(x, screen_values, threads, record.data());
               times.push_back(seconds_since(call));
               total += times.back();
             } while (times.size() < 5 && total < 3);
             std::sort(times.begin(), times.end());
             seconds = times[times.size() / 2];
             if (n == sizes[sizeof sizes / sizeof sizes[0] - 1] && threads == teams[0]) {
-              peak_mb = peak_memory(self, n, rounded, screen_bins, threads);
+              peak_mb = peak_memory(self, n, rounded, screen_values, threads);
             }
           }
           const double kept = seconds >= 0 ? seconds : predicted;

@@ -1,10 +1,11 @@
 # Whether the search of a large raw sample may find its basin on a summary
-# (the counts of fine bins of the turn, each at its centre) and finish on
-# every angle: on samples that are continuous, rounded to a tenth of a
-# degree, cusped (shape 0.7) and one-sided, of 10^4 and 10^5 angles, the
-# fit with summaries of 1024, 4096 and 16384 bins set beside the search of
-# every angle at every stage. All fits with wtpgn_fit's default weight
-# penalty; the objective compared is the one the search maximizes.
+# (the counts of the angles in fine bins of the turn, each at its centre)
+# and finish on every angle: on samples that are continuous, rounded to a
+# tenth of a degree, cusped (shape 0.7), one-sided and concentrated (a cusp
+# of scale 0.02), of 10^4 and 10^5 angles, the fit with summaries of about
+# 1024 and 4096 values set beside the search of every angle at every
+# stage. All fits with wtpgn_fit's default weight penalty; the objective
+# compared is the one the search maximizes.
 #
 # Usage: Rscript bench/screen_study.R [--threads=6] [--sizes=1e4,1e5]
 #          [--out=inst/extdata/screen-study.csv] [--cache=DIR]
@@ -31,10 +32,11 @@ draw <- function(kind, n) {
          continuous = rwtpgn(n, 1, 0.5, 0.4, 1.5),
          rounded = round(rwtpgn(n, 4, 0.7, 0.3, 2) * 1800 / pi) * pi / 1800,
          cusped = rwtpgn(n, 2, 0.3, 0.5, 0.7),
-         `one-sided` = 1 - abs(stats::rnorm(n, 0, 0.6)))
+         `one-sided` = 1 - abs(stats::rnorm(n, 0, 0.6)),
+         concentrated = rwtpgn(n, 3, 0.02, 0.45, 0.8))
 }
-kinds <- c("continuous", "rounded", "cusped", "one-sided")
-bins <- c(1024L, 4096L, 16384L, 0L)
+kinds <- c("continuous", "rounded", "cusped", "one-sided", "concentrated")
+bins <- c(1024L, 4096L, 0L)
 
 fit_with <- function(x, b) {
   started <- proc.time()[["elapsed"]]
@@ -46,8 +48,9 @@ fit_with <- function(x, b) {
 # The summaries first, which are quick, then the exact searches from the
 # cheapest (few distinct angles) to the dearest (a cusp, anchored on many).
 tasks <- expand.grid(kind = kinds, n = sizes, bins = bins, stringsAsFactors = FALSE)
-tasks <- tasks[order(tasks$bins == 0L, tasks$n, match(tasks$kind, c("rounded", "one-sided",
-                                                                       "continuous", "cusped"))), ]
+tasks <- tasks[order(tasks$bins == 0L, tasks$n,
+                     match(tasks$kind, c("rounded", "one-sided", "continuous", "cusped",
+                                         "concentrated"))), ]
 files <- file.path(cache, sprintf("%s-%g-%d.rds", tasks$kind, tasks$n, tasks$bins))
 
 objective <- function(r) r[["loglik"]] + log(4 * r[["p"]] * (1 - r[["p"]]))
@@ -58,7 +61,7 @@ summarize <- function() {
   rows <- lapply(which(have), function(i) {
     r <- readRDS(files[i])
     data.frame(kind = tasks$kind[i], n = tasks$n[i],
-               screen = if (tasks$bins[i] == 0L) "exact" else paste(tasks$bins[i], "bins"),
+               screen = if (tasks$bins[i] == 0L) "exact" else paste(tasks$bins[i], "values"),
                seconds = r[["seconds"]], evaluations = r[["evaluations"]],
                loglik = r[["loglik"]], objective = objective(r), mu = r[["mu"]],
                sigma = r[["sigma"]], p = r[["p"]], beta = r[["beta"]],
@@ -77,7 +80,7 @@ for (i in seq_along(files)) {
   if (file.exists(files[i])) next
   r <- fit_with(draw(tasks$kind[i], tasks$n[i]), tasks$bins[i])
   saveRDS(r, files[i])
-  cat(sprintf("%-10s n=%-6g bins=%-5d %8.1f s  loglik %.10g\n", tasks$kind[i], tasks$n[i],
+  cat(sprintf("%-12s n=%-6g values=%-5d %8.1f s  loglik %.10g\n", tasks$kind[i], tasks$n[i],
               tasks$bins[i], r[["seconds"]], r[["loglik"]]))
   s <- summarize()
   # Log-likelihoods in full, since the comparison is at 1e-9.

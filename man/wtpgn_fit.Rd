@@ -127,7 +127,7 @@ room for the rest of the session.}
 \item{na.rm}{logical: drop missing angles before fitting?}
 
 \item{screen}{how a large raw sample is searched: \code{"auto"} (the
-default) as \code{"summary"} for samples of more than 10000 raw
+default) as \code{"summary"} for samples of more than 5000 raw
 angles and as \code{"exact"} otherwise; \code{"exact"} evaluates every
 angle at every stage of the search, at a cost that grows faster than
 the sample; \code{"summary"} finds the basin on the counts of the
@@ -418,7 +418,7 @@ log-likelihood, and for a cusp it tries the location at every data angle
 near the estimate; over every angle that cost grows faster than the
 sample (some 19 seconds for \eqn{10^4}{10^4} angles on 8 threads, and
 14 minutes for \eqn{10^5}{10^5}). With \code{screen = "summary"}, the
-default for more than 10000 raw angles, those stages run on a summary:
+default for more than 5000 raw angles, those stages run on a summary:
 the counts of the angles in bins of the turn, each at its centre, in the
 finest of 1024, 2048, ..., 65536 bins that leaves at most 1024 of them
 occupied, so that a concentrated sample is summarized as finely, relative
