@@ -704,14 +704,15 @@ gen_call_bin_counts <- function() {
          class = if (long) "long" else "short")
 }
 
-# The options c(kind, strength) or c(kind, strength, bins) as the penalized
-# fits take them, and now and then ones they refuse (an unknown kind, a
-# negative, zero or non-finite strength, bins not a whole number from 0,
-# a wrong length).
+# The options c(kind, strength), c(kind, strength, values) or c(kind,
+# strength, values, from) as the penalized fits take them, and now and then
+# ones they refuse (an unknown kind, a negative, zero or non-finite
+# strength, values or from not a whole number from 0, a wrong length).
 call_weight_rule <- function() {
   pick(list(c(0, 0), c(1, 1), c(1, 0.5), c(2, log(999)), c(2, 0.1), c(0, 0, 4), c(1, 1, 8),
-            c(3, 1), c(1, -1), c(2, 0), c(1, NaN), c(1, Inf), 1, c(1, 1, -1), c(1, 1, 0.5),
-            c(1, 1, 1, 1), 1L))
+            c(1, 1, 1, 1), c(1, 1, 2, 3), c(3, 1), c(1, -1), c(2, 0), c(1, NaN), c(1, Inf),
+            1, c(1, 1, -1), c(1, 1, 0.5), c(1, 1, 4, -1), c(1, 1, 4, NaN), c(1, 1, 1, 1, 1),
+            1L))
 }
 
 gen_call_fit_penalized <- function() {
