@@ -1,0 +1,122 @@
+// The log-density with the far wraps at a block of angles. Where both sides
+// have interpolants, an angle is its distances, four logs and four exps for
+// the powers, the two recurrences, and four exps and a log1p for the sum:
+// the calls to the library's exp and log, one value at a time, would cost
+// several times the arithmetic. Here they are polynomials with their range
+// reduction in plain double arithmetic (far_lanes.h), evaluated in lanes:
+// one value at a time everywhere, and four at a time in AVX2 where GCC
+// builds for x86 and the processor has it. Neither form lets the compiler
+// fuse a product with a sum (the target adds AVX2 alone, not FMA), so both
+// round every operation alike and give the same bits.
+//
+// Against the library's exp and log, each within an ulp, the powers and the
+// sum move by a few ulps at most, far inside the interpolant's own bound.
+#include <cstdint>
+#include <cstring>
+
+#include "wrapped/wrapped.h"
+
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+#define PELORN_FAR_BLOCK_AVX2 1
+#else
+#define PELORN_FAR_BLOCK_AVX2 0
+#endif
+
+namespace pelorn {
+
+namespace {
+
+namespace scalar {
+
+using real = double;
+using word = std::uint64_t;
+using flag = bool;
+constexpr int width = 1;
+
+inline word as_word(real x) {
+  word w;
+  std::memcpy(&w, &x, sizeof w);
+  return w;
+}
+inline real as_real(word w) {
+  real x;
+  std::memcpy(&x, &w, sizeof x);
+  return x;
+}
+inline real pick(flag f, real a, real b) { return f ? a : b; }
+inline real splat(double c) { return c; }
+inline real load(const double* p) { return *p; }
+inline void store(double* p, real v) { *p = v; }
+inline bool lane_holds(flag f, int) { return f; }
+
+#include "wrapped/far_lanes.h"
+
+}  // namespace scalar
+
+#if PELORN_FAR_BLOCK_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace avx2 {
+
+typedef double real __attribute__((vector_size(32)));
+typedef unsigned long long word __attribute__((vector_size(32)));
+typedef long long flag __attribute__((vector_size(32)));
+constexpr int width = 4;
+
+// Casts between vectors of one size keep the bits.
+inline word as_word(real x) { return (word)x; }
+inline real as_real(word w) { return (real)w; }
+inline real pick(flag f, real a, real b) { return f ? a : b; }
+inline real splat(double c) { return real{c, c, c, c}; }
+inline real load(const double* p) {
+  real v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(double* p, real v) { std::memcpy(p, &v, sizeof v); }
+inline bool lane_holds(flag f, int l) { return f[l] != 0; }
+
+#include "wrapped/far_lanes.h"
+
+}  // namespace avx2
+
+#pragma GCC pop_options
+#endif
+
+}  // namespace
+
+bool far_block_form_available(int form) {
+  if (form == far_block_scalar) return true;
+#if PELORN_FAR_BLOCK_AVX2
+  if (form == far_block_avx2) return __builtin_cpu_supports("avx2");
+#endif
+  return false;
+}
+
+void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
+                              int tail_from, const far_wraps& fw, double* out, int form) {
+  // A side without an interpolant is summed exactly, a series of its own
+  // for each angle: the lanes would save little there, so such laws keep
+  // the scalar form, value by value.
+  if (!(fw.left.terms > 0 && fw.right.terms > 0)) {
+    for (int j = 0; j < count; ++j) out[j] = wrapped_logpdf_far(theta[j], wp, tail_from, fw);
+    return;
+  }
+#if PELORN_FAR_BLOCK_AVX2
+  if (form == far_block_avx2 && far_block_form_available(far_block_avx2)) {
+    avx2::logpdf_lanes(theta, count, wp, tail_from, fw, out);
+    return;
+  }
+#endif
+  (void)form;
+  scalar::logpdf_lanes(theta, count, wp, tail_from, fw, out);
+}
+
+void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
+                              int tail_from, const far_wraps& fw, double* out) {
+  const int form = far_block_form_available(far_block_avx2) ? far_block_avx2 : far_block_scalar;
+  wrapped_logpdf_far_block(theta, count, wp, tail_from, fw, out, form);
+}
+
+}  // namespace pelorn
