@@ -4,10 +4,12 @@
 // the calls to the library's exp and log, one value at a time, would cost
 // several times the arithmetic. Here they are polynomials with their range
 // reduction in plain double arithmetic (far_lanes.h), evaluated in lanes:
-// one value at a time everywhere, and four at a time in AVX2 where GCC
-// builds for x86 and the processor has it. Neither form lets the compiler
-// fuse a product with a sum (the target adds AVX2 alone, not FMA), so both
-// round every operation alike and give the same bits.
+// two at a time in the instructions every processor of the target has,
+// and four at a time in AVX2 where GCC builds for x86 and the processor has
+// it (one at a time is built as well, for compilers without vectors and as
+// the reference of the others). No form lets the compiler fuse a product
+// with a sum (the AVX2 target adds AVX2 alone, not FMA), so all round every
+// operation alike and give the same bits.
 //
 // Against the library's exp and log, each within an ulp, the powers and the
 // sum move by a few ulps at most, far inside the interpolant's own bound.
@@ -26,13 +28,13 @@ namespace pelorn {
 
 namespace {
 
-namespace scalar {
+// One double at a time, in plain C++: built everywhere.
+namespace single {
 
 using real = double;
 using word = std::uint64_t;
 using flag = bool;
 constexpr int width = 1;
-
 inline word as_word(real x) {
   word w;
   std::memcpy(&w, &x, sizeof w);
@@ -51,7 +53,40 @@ inline bool lane_holds(flag f, int) { return f; }
 
 #include "wrapped/far_lanes.h"
 
-}  // namespace scalar
+}  // namespace single
+
+#if defined(__GNUC__)
+// Two lanes in the vectors of GCC and clang, for the instructions every
+// processor of the target has: SSE2 on x86-64, NEON on 64-bit ARM, one
+// double at a time where the target has no vectors.
+namespace baseline {
+
+typedef double real __attribute__((vector_size(16)));
+typedef unsigned long long word __attribute__((vector_size(16)));
+typedef long long flag __attribute__((vector_size(16)));
+constexpr int width = 2;
+// Casts between vectors of one size keep the bits; a comparison sets every
+// bit of a lane that holds, so the choice is one of bits.
+inline word as_word(real x) { return (word)x; }
+inline real as_real(word w) { return (real)w; }
+inline real pick(flag f, real a, real b) {
+  return as_real((as_word(a) & (word)f) | (as_word(b) & ~(word)f));
+}
+inline real splat(double c) { return real{c, c}; }
+inline real load(const double* p) {
+  real v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store(double* p, real v) { std::memcpy(p, &v, sizeof v); }
+inline bool lane_holds(flag f, int l) { return f[l] != 0; }
+
+#include "wrapped/far_lanes.h"
+
+}  // namespace baseline
+#else
+namespace baseline = single;
+#endif
 
 #if PELORN_FAR_BLOCK_AVX2
 #pragma GCC push_options
@@ -87,7 +122,7 @@ inline bool lane_holds(flag f, int l) { return f[l] != 0; }
 }  // namespace
 
 bool far_block_form_available(int form) {
-  if (form == far_block_scalar) return true;
+  if (form == far_block_single || form == far_block_baseline) return true;
 #if PELORN_FAR_BLOCK_AVX2
   if (form == far_block_avx2) return __builtin_cpu_supports("avx2");
 #endif
@@ -97,10 +132,14 @@ bool far_block_form_available(int form) {
 void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
                               int tail_from, const far_wraps& fw, double* out, int form) {
   // A side without an interpolant is summed exactly, a series of its own
-  // for each angle: the lanes would save little there, so such laws keep
-  // the scalar form, value by value.
+  // for each angle, which lanes would not shorten: such laws keep the
+  // one-at-a-time form.
   if (!(fw.left.terms > 0 && fw.right.terms > 0)) {
     for (int j = 0; j < count; ++j) out[j] = wrapped_logpdf_far(theta[j], wp, tail_from, fw);
+    return;
+  }
+  if (form == far_block_single) {
+    single::logpdf_lanes(theta, count, wp, tail_from, fw, out);
     return;
   }
 #if PELORN_FAR_BLOCK_AVX2
@@ -109,13 +148,13 @@ void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params&
     return;
   }
 #endif
-  (void)form;
-  scalar::logpdf_lanes(theta, count, wp, tail_from, fw, out);
+  baseline::logpdf_lanes(theta, count, wp, tail_from, fw, out);
 }
 
 void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
                               int tail_from, const far_wraps& fw, double* out) {
-  const int form = far_block_form_available(far_block_avx2) ? far_block_avx2 : far_block_scalar;
+  const int form =
+      far_block_form_available(far_block_avx2) ? far_block_avx2 : far_block_baseline;
   wrapped_logpdf_far_block(theta, count, wp, tail_from, fw, out, form);
 }
 

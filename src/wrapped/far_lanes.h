@@ -21,7 +21,8 @@ constexpr double ln2_lo = 1.90821492927058770002e-10;
 constexpr double log2_e = 1.4426950408889634;
 // 1.5 2^52: x + shifter rounds x to a whole number, held in the low bits.
 constexpr double shifter = 6755399441055744.0;
-// The smallest positive normal double: lanes below it take the scalar road.
+// The smallest positive normal double: distances below it take the
+// one-at-a-time form.
 constexpr double least_normal = 2.2250738585072014e-308;
 // exp is formed for arguments in [exp_lowest, exp_highest], where 2^k of
 // its reduction is a normal double.
@@ -36,7 +37,7 @@ inline real lane_fabs(real x) { return as_real(as_word(x) & 0x7fffffffffffffffUL
 // e^r by its Taylor polynomial of degree 13, whose remainder r^14 / 14! is
 // below 4.2e-18 relative, as 1 + r + (c + r^2 q): the rounding of 1 + r is
 // kept too, so that only the sum of the small parts (below 0.07) and the
-// last addition round. Then 2^k into the exponent field. Within 0.67 ulp
+// last addition round. Then 2^k into the exponent field. Within 0.71 ulp
 // of e^x (measured; the argument's own rounding aside).
 inline real lane_exp(real x) {
   const real t = x * log2_e + shifter;
@@ -45,21 +46,21 @@ inline real lane_exp(real x) {
   const real low = k * ln2_lo;
   const real r = high - low;
   const real c = (high - r) - low;
-  real q = splat(1.6059043836821613e-10);  // 1 / 13!
-  q = q * r + 2.08767569878681e-09;
-  q = q * r + 2.505210838544172e-08;
-  q = q * r + 2.755731922398589e-07;
-  q = q * r + 2.7557319223985893e-06;
-  q = q * r + 2.48015873015873e-05;
-  q = q * r + 0.0001984126984126984;
-  q = q * r + 0.001388888888888889;
-  q = q * r + 0.008333333333333333;
-  q = q * r + 0.041666666666666664;
-  q = q * r + 0.16666666666666666;
-  q = q * r + 0.5;  // 1 / 2!
+  // q = sum r^(j - 2) / j! for j = 2 to 13, by Estrin's scheme: pairs,
+  // then pairs of pairs, so that the steps that wait on each other are 4,
+  // not 12.
+  const real r2 = r * r;
+  const real r4 = r2 * r2;
+  const real q01 = 0.5 + r * 0.16666666666666666;                          // 1/2!, 1/3!
+  const real q23 = 0.041666666666666664 + r * 0.008333333333333333;        // 1/4!, 1/5!
+  const real q45 = 0.001388888888888889 + r * 0.0001984126984126984;       // 1/6!, 1/7!
+  const real q67 = 2.48015873015873e-05 + r * 2.7557319223985893e-06;      // 1/8!, 1/9!
+  const real q89 = 2.755731922398589e-07 + r * 2.505210838544172e-08;      // 1/10!, 1/11!
+  const real q1011 = 2.08767569878681e-09 + r * 1.6059043836821613e-10;    // 1/12!, 1/13!
+  const real q = ((q01 + r2 * q23) + r4 * (q45 + r2 * q67)) + (r4 * r4) * (q89 + r2 * q1011);
   const real one_r = 1.0 + r;
   const real one_r_error = (1.0 - one_r) + r;
-  const real p = one_r + (one_r_error + (c + (r * r) * q));
+  const real p = one_r + (one_r_error + (c + r2 * q));
   // The low 12 bits of t's are k's in two's complement; k + 1023 is in
   // [2, 2046] over the argument's range, a biased exponent with sign 0.
   return p * as_real((as_word(t) + 1023) << 52);
@@ -82,17 +83,15 @@ inline real lane_log(real x) {
   const real f = m - 1.0;
   const real s = f / (2.0 + f);
   const real z = s * s;
-  real R = splat(0.09523809523809523);  // 2 / 21
-  R = R * z + 0.10526315789473684;
-  R = R * z + 0.11764705882352941;
-  R = R * z + 0.13333333333333333;
-  R = R * z + 0.15384615384615385;
-  R = R * z + 0.18181818181818182;
-  R = R * z + 0.2222222222222222;
-  R = R * z + 0.2857142857142857;
-  R = R * z + 0.4;
-  R = R * z + 0.6666666666666666;  // 2 / 3
-  R = R * z;
+  // R = z sum 2 z^(j - 1) / (2j + 1) for j = 1 to 10, by Estrin's scheme.
+  const real z2 = z * z;
+  const real z4 = z2 * z2;
+  const real R01 = 0.6666666666666666 + z * 0.4;                    // 2/3, 2/5
+  const real R23 = 0.2857142857142857 + z * 0.2222222222222222;     // 2/7, 2/9
+  const real R45 = 0.18181818181818182 + z * 0.15384615384615385;   // 2/11, 2/13
+  const real R67 = 0.13333333333333333 + z * 0.11764705882352941;   // 2/15, 2/17
+  const real R89 = 0.10526315789473684 + z * 0.09523809523809523;   // 2/19, 2/21
+  const real R = z * (((R01 + z2 * R23) + z4 * (R45 + z2 * R67)) + (z4 * z4) * R89);
   const real half_f2 = 0.5 * f * f;
   return k * ln2_hi - ((half_f2 - (s * (half_f2 + R) + k * ln2_lo)) - f);
 }
@@ -106,7 +105,7 @@ inline real lane_log1p(real s) {
 
 // One side at distance y0: h0 = (lambda y0)^beta, h1 as at y0 + 2 pi, the
 // position of u = log(y0 + 2 pi) on the interpolant, each formed by the
-// operations of the scalar form, with this file's exp and log. ok is
+// operations of wrapped_logpdf_far, with this file's exp and log. ok is
 // cleared where y0 is not a positive normal number (y0 = 0 has h0 = 0 and
 // no log) or a power would leave the range of lane_exp: underflow of h0
 // where y0 is tiny, overflow of h1. As beta > 0 and u > log y0, the
@@ -149,12 +148,12 @@ void logpdf_lanes(const double* theta, int count, const wrap_params& wp, int tai
     // given are written.
     const int here = count - first < width ? count - first : width;
     double in[width];
-    for (int l = 0; l < width; ++l) in[l] = theta[first + (l < here ? l : here - 1)];
+    for (int j = 0; j < width; ++j) in[j] = theta[first + (j < here ? j : here - 1)];
     const real x = load(in);
 
     // The distances, as side_distances forms them: the remainder of
     // x - mu by a turn directly while |x - mu| <= 3 pi, else (and for NaN
-    // and infinities) by the scalar road.
+    // and infinities) by wrapped_logpdf_far.
     const real delta0 = x - wp.location;
     const real size = lane_fabs(delta0);
     const real shifted = size - two_pi;
@@ -191,7 +190,8 @@ void logpdf_lanes(const double* theta, int count, const wrap_params& wp, int tai
     const real m012 = pick(up2, x2, m01);
     const flag up3 = x3 > m012;
     const real m = pick(up3, x3, m012);
-    const real top = pick(up3, splat(3.0), pick(up2, splat(2.0), pick(up1, splat(1.0), splat(0.0))));
+    const real top =
+        pick(up3, splat(3.0), pick(up2, splat(2.0), pick(up1, splat(1.0), splat(0.0))));
     real s = share(x0, m, top, 0);
     s = s + share(x1, m, top, 1);
     s = s + share(x2, m, top, 2);

@@ -146,13 +146,16 @@ double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
 // its angle alone, whatever the count and the form.
 void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
                               int tail_from, const far_wraps& fw, double* out);
-// The forms of the lanes: one value at a time, built everywhere, and, on
-// x86 with GCC, four at a time in AVX2, taken where the processor has it.
-// Both give the same bits.
-constexpr int far_block_scalar = 0;
-constexpr int far_block_avx2 = 1;
+// The forms of the lanes: one value at a time; two at a time in the
+// instructions every processor of the target has (one at a time for
+// compilers without vectors); and, on x86 with GCC, four at a time in
+// AVX2, taken where the processor has it. All give the same bits.
+constexpr int far_block_single = 0;
+constexpr int far_block_baseline = 1;
+constexpr int far_block_avx2 = 2;
 bool far_block_form_available(int form);
-// The block form in the given form; one not available is taken as scalar.
+// The block form in the given form; AVX2 where the processor lacks it is
+// taken as the baseline.
 void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
                               int tail_from, const far_wraps& fw, double* out, int form);
 

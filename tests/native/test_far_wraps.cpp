@@ -49,8 +49,8 @@ double direct_logpdf(double theta, const pelorn::wrap_params& wp) {
 // the exact one where it is 1 or more in size. Below 1 in size it is
 // within 1e-15 absolute of the exact one, or, where the exact series is
 // itself off by more (its rest jumps where its closing changes), within
-// 1e-15 of a direct sum in long double. Where the processor has AVX2, its
-// lanes give the scalar form's bits.
+// 1e-15 of a direct sum in long double. The blocks' lanes of two, and of
+// four where the processor has AVX2, give the bits of one at a time.
 TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
   const double shapes[] = {0.1, 0.13, 0.2, 0.3, 0.5, 0.7, 1, 1.3, 2, 3, 5, 8, 13, 20};
   const double rates[] = {-5, -4, -3, -2, -1.5, -1, -0.5, 0, 0.5, 1, 2, 3, 5, 10, 30, 99};
@@ -59,7 +59,7 @@ TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
   for (double e : {0.0, 1e-300, 1e-12, 1e-6, -1e-12, pi - 1e-9, -pi + 1e-9}) at.push_back(0.7 + e);
   const int n = static_cast<int>(at.size());
   const bool avx2 = pelorn::far_block_form_available(pelorn::far_block_avx2);
-  std::vector<double> block(at.size()), scalar(at.size());
+  std::vector<double> block(at.size()), lanes(at.size());
   // The worst errors of the one-at-a-time form [0] and of the blocks [1].
   double worst_rel[2] = {0, 0}, worst_abs[2] = {0, 0}, worst_exact = 0;
   int built = 0, judged_by_direct_sum = 0;
@@ -72,15 +72,20 @@ TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
         pelorn::far_wraps_init(&fw, wp, 64, 65, 0);
         if (!pelorn::far_wraps_in_use(fw)) continue;
         ++built;
-        pelorn::wrapped_logpdf_far_block(at.data(), n, wp, 64, fw, block.data());
-        pelorn::wrapped_logpdf_far_block(at.data(), n, wp, 64, fw, scalar.data(),
-                                         pelorn::far_block_scalar);
+        pelorn::wrapped_logpdf_far_block(at.data(), n, wp, 64, fw, block.data(),
+                                         pelorn::far_block_single);
+        for (int form :
+         {pelorn::far_block_single, pelorn::far_block_baseline, pelorn::far_block_avx2}) {
+          if (!pelorn::far_block_form_available(form)) continue;
+          pelorn::wrapped_logpdf_far_block(at.data(), n, wp, 64, fw, lanes.data(), form);
+          for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(bits(lanes[i]), bits(block[i])) << "form " << form << ", beta " << beta
+                                                      << ", W " << W << ", I " << I
+                                                      << ", angle " << at[i];
+          }
+        }
         for (int i = 0; i < n; ++i) {
           const double a = at[i];
-          if (avx2) {
-            ASSERT_EQ(bits(block[i]), bits(scalar[i]))
-                << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
-          }
           const double exact = pelorn::wrapped_logpdf(a, wp, 64);
           const double fast[2] = {pelorn::wrapped_logpdf_far(a, wp, 64, fw), block[i]};
           for (int form = 0; form < 2; ++form) {
@@ -113,7 +118,7 @@ TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
               "one at a time, %.3g and %.3g in blocks%s (%d values against a direct sum, "
               "where the exact series was %.3g off)\n",
               built, worst_rel[0], worst_abs[0], worst_rel[1], worst_abs[1],
-              avx2 ? ", AVX2 lanes equal to the scalar form" : "", judged_by_direct_sum,
+              avx2 ? ", AVX2 lanes compared" : "", judged_by_direct_sum,
               worst_exact);
 }
 
@@ -176,7 +181,7 @@ TEST(FarWraps, BlocksHandSpecialAnglesToTheScalarForm) {
                         mu + 5 * pi, -40.0,    1e300,         test_support::nan,
                         test_support::inf, -test_support::inf, mu + pi, 4.0, -1e-20};
     const int n = sizeof x / sizeof x[0];
-    for (int form : {pelorn::far_block_scalar, pelorn::far_block_avx2}) {
+    for (int form : {pelorn::far_block_baseline, pelorn::far_block_avx2}) {
       if (!pelorn::far_block_form_available(form)) continue;
       double out[n];
       pelorn::wrapped_logpdf_far_block(x, n, wp, 64, fw, out, form);
