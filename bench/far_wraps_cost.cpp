@@ -29,44 +29,17 @@ const double scales[] = {0.1, 0.5, 2};
 
 volatile double sink;
 
-// Nanoseconds per angle of one log-likelihood, the median of 5 samples of
-// at least 0.05 s each.
-double ns_per_angle(const pelorn::fit_context& ctx, double W, double I, double beta) {
+// Nanoseconds per angle of evaluate(), which takes n angles, the median of
+// 5 samples of at least 0.05 s each.
+template <class Evaluate>
+double ns_per(int n, const Evaluate& evaluate) {
   double best[5];
   for (double& t : best) {
     int reps = 0;
     const clock_type::time_point start = clock_type::now();
     double s = 0;
     do {
-      sink = pelorn::context_loglik(ctx, mu, W, I, beta);
-      ++reps;
-      s = std::chrono::duration<double>(clock_type::now() - start).count();
-    } while (s < 0.05);
-    t = s / reps / ctx.n_angles * 1e9;
-  }
-  std::sort(best, best + 5);
-  return best[2];
-}
-
-// Nanoseconds per angle of the log-densities alone at the 1000 angles x,
-// one at a time (form -1) or in one block of the given form, timed as
-// ns_per_angle does.
-double ns_per_angle_alone(const std::vector<double>& x, const pelorn::wrap_params& wp,
-                          const pelorn::far_wraps& fw, int form) {
-  std::vector<double> out(x.size());
-  const int n = static_cast<int>(x.size());
-  double best[5];
-  for (double& t : best) {
-    int reps = 0;
-    const clock_type::time_point start = clock_type::now();
-    double s = 0;
-    do {
-      if (form >= 0) {
-        pelorn::wrapped_logpdf_far_block(x.data(), n, wp, 64, fw, out.data(), form);
-      } else {
-        for (int j = 0; j < n; ++j) out[j] = pelorn::wrapped_logpdf_far(x[j], wp, 64, fw);
-      }
-      sink = out[n - 1];
+      sink = evaluate();
       ++reps;
       s = std::chrono::duration<double>(clock_type::now() - start).count();
     } while (s < 0.05);
@@ -74,6 +47,27 @@ double ns_per_angle_alone(const std::vector<double>& x, const pelorn::wrap_param
   }
   std::sort(best, best + 5);
   return best[2];
+}
+
+// Per angle of one log-likelihood.
+double ns_per_angle(const pelorn::fit_context& ctx, double W, double I, double beta) {
+  return ns_per(ctx.n_angles, [&] { return pelorn::context_loglik(ctx, mu, W, I, beta); });
+}
+
+// Per angle of the log-densities alone at the angles x, one at a time
+// (form -1) or in one block of the given form.
+double ns_per_angle_alone(const std::vector<double>& x, const pelorn::wrap_params& wp,
+                          const pelorn::far_wraps& fw, int form) {
+  std::vector<double> out(x.size());
+  const int n = static_cast<int>(x.size());
+  return ns_per(n, [&] {
+    if (form >= 0) {
+      pelorn::wrapped_logpdf_far_block(x.data(), n, wp, 64, fw, out.data(), form);
+    } else {
+      for (int j = 0; j < n; ++j) out[j] = pelorn::wrapped_logpdf_far(x[j], wp, 64, fw);
+    }
+    return out[n - 1];
+  });
 }
 
 // Whether a side's series is its first term wherever it is evaluated: the

@@ -56,30 +56,40 @@ inline bool lane_holds(flag f, int) { return f; }
 }  // namespace single
 
 #if defined(__GNUC__)
+// A lane of n doubles in the vectors of GCC and clang, but its pick: casts
+// between vectors of one size keep the bits, and a comparison gives a
+// vector of 64-bit whole numbers, -1 where it holds.
+#define PELORN_VECTOR_LANE(n)                                               \
+  typedef double real __attribute__((vector_size(8 * (n))));               \
+  typedef unsigned long long word __attribute__((vector_size(8 * (n))));   \
+  typedef long long flag __attribute__((vector_size(8 * (n))));            \
+  constexpr int width = (n);                                               \
+  inline word as_word(real x) { return (word)x; }                          \
+  inline real as_real(word w) { return (real)w; }                          \
+  inline real splat(double c) {                                            \
+    real v = {};                                                           \
+    for (int i = 0; i < (n); ++i) v[i] = c;                                \
+    return v;                                                              \
+  }                                                                        \
+  inline real load(const double* p) {                                      \
+    real v;                                                                \
+    std::memcpy(&v, p, sizeof v);                                          \
+    return v;                                                              \
+  }                                                                        \
+  inline void store(double* p, real v) { std::memcpy(p, &v, sizeof v); }   \
+  inline bool lane_holds(flag f, int l) { return f[l] != 0; }
+
 // Two lanes in the vectors of GCC and clang, for the instructions every
 // processor of the target has: SSE2 on x86-64, NEON on 64-bit ARM, one
 // double at a time where the target has no vectors.
 namespace baseline {
 
-typedef double real __attribute__((vector_size(16)));
-typedef unsigned long long word __attribute__((vector_size(16)));
-typedef long long flag __attribute__((vector_size(16)));
-constexpr int width = 2;
-// Casts between vectors of one size keep the bits; a comparison sets every
-// bit of a lane that holds, so the choice is one of bits.
-inline word as_word(real x) { return (word)x; }
-inline real as_real(word w) { return (real)w; }
+PELORN_VECTOR_LANE(2)
+// SSE2 has no blend: the choice is one of bits, a comparison setting every
+// bit of a lane that holds.
 inline real pick(flag f, real a, real b) {
   return as_real((as_word(a) & (word)f) | (as_word(b) & ~(word)f));
 }
-inline real splat(double c) { return real{c, c}; }
-inline real load(const double* p) {
-  real v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store(double* p, real v) { std::memcpy(p, &v, sizeof v); }
-inline bool lane_holds(flag f, int l) { return f[l] != 0; }
 
 #include "wrapped/far_lanes.h"
 
@@ -94,23 +104,8 @@ namespace baseline = single;
 
 namespace avx2 {
 
-typedef double real __attribute__((vector_size(32)));
-typedef unsigned long long word __attribute__((vector_size(32)));
-typedef long long flag __attribute__((vector_size(32)));
-constexpr int width = 4;
-
-// Casts between vectors of one size keep the bits.
-inline word as_word(real x) { return (word)x; }
-inline real as_real(word w) { return (real)w; }
+PELORN_VECTOR_LANE(4)
 inline real pick(flag f, real a, real b) { return f ? a : b; }
-inline real splat(double c) { return real{c, c, c, c}; }
-inline real load(const double* p) {
-  real v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store(double* p, real v) { std::memcpy(p, &v, sizeof v); }
-inline bool lane_holds(flag f, int l) { return f[l] != 0; }
 
 #include "wrapped/far_lanes.h"
 
