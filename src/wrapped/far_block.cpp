@@ -1,8 +1,8 @@
 // The log-density with the far wraps at a block of angles. Where both sides
 // have interpolants, an angle is its distances, four logs and four exps for
 // the powers, the two recurrences, and four exps and a log1p for the sum:
-// the calls to the library's exp and log, one value at a time, would cost
-// several times the arithmetic. Here they are polynomials with their range
+// the calls to the system's exp and log, one value at a time, cost several
+// times the arithmetic. Here they are polynomials with their range
 // reduction in plain double arithmetic (far_lanes.h), evaluated in lanes:
 // two at a time in the instructions every processor of the target has,
 // and four at a time in AVX2 where GCC builds for x86 and the processor has
@@ -11,8 +11,10 @@
 // with a sum (the AVX2 target adds AVX2 alone, not FMA), so all round every
 // operation alike and give the same bits.
 //
-// Against the library's exp and log, each within an ulp, the powers and the
-// sum move by a few ulps at most, far inside the interpolant's own bound.
+// The exp is within 0.71 ulp and the log within 0.84 ulp (measured); they
+// differ from the system's in the last bit for about 2% and 0.6% of
+// arguments, and the values then move by a few ulps of the parts they sum
+// (see wrapped.h).
 #include <cstdint>
 #include <cstring>
 
