@@ -2,8 +2,11 @@
 // of 100 and of 1000 raw angles per angle, with every series summed
 // exactly (before) and as a fit evaluates it (after: the interpolant's
 // nodes built once per evaluation, then each angle from its first term and
-// the interpolant). Then how many nodes the sides of a wide grid of laws
-// take.
+// the interpolant). Then the angles alone, the interpolant built: each
+// through wrapped_logpdf_far, and all in blocks, in the lanes where both
+// sides have interpolants: AVX2 where the processor has it, and the
+// baseline's lanes of two that other processors take. Then how many nodes
+// the sides of a wide grid of laws take.
 //
 // Usage: far_wraps_cost
 #include <algorithm>
@@ -26,23 +29,45 @@ const double scales[] = {0.1, 0.5, 2};
 
 volatile double sink;
 
-// Nanoseconds per angle of one log-likelihood, the median of 5 samples of
-// at least 0.05 s each.
-double ns_per_angle(const pelorn::fit_context& ctx, double W, double I, double beta) {
+// Nanoseconds per angle of evaluate(), which takes n angles, the median of
+// 5 samples of at least 0.05 s each.
+template <class Evaluate>
+double ns_per(int n, const Evaluate& evaluate) {
   double best[5];
   for (double& t : best) {
     int reps = 0;
     const clock_type::time_point start = clock_type::now();
     double s = 0;
     do {
-      sink = pelorn::context_loglik(ctx, mu, W, I, beta);
+      sink = evaluate();
       ++reps;
       s = std::chrono::duration<double>(clock_type::now() - start).count();
     } while (s < 0.05);
-    t = s / reps / ctx.n_angles * 1e9;
+    t = s / reps / n * 1e9;
   }
   std::sort(best, best + 5);
   return best[2];
+}
+
+// Per angle of one log-likelihood.
+double ns_per_angle(const pelorn::fit_context& ctx, double W, double I, double beta) {
+  return ns_per(ctx.n_angles, [&] { return pelorn::context_loglik(ctx, mu, W, I, beta); });
+}
+
+// Per angle of the log-densities alone at the angles x, one at a time
+// (form -1) or in one block of the given form.
+double ns_per_angle_alone(const std::vector<double>& x, const pelorn::wrap_params& wp,
+                          const pelorn::far_wraps& fw, int form) {
+  std::vector<double> out(x.size());
+  const int n = static_cast<int>(x.size());
+  return ns_per(n, [&] {
+    if (form >= 0) {
+      pelorn::wrapped_logpdf_far_block(x.data(), n, wp, 64, fw, out.data(), form);
+    } else {
+      for (int j = 0; j < n; ++j) out[j] = pelorn::wrapped_logpdf_far(x[j], wp, 64, fw);
+    }
+    return out[n - 1];
+  });
 }
 
 // Whether a side's series is its first term wherever it is evaluated: the
@@ -58,9 +83,9 @@ int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("log-likelihood of raw angles drawn from the law (mu %g, p %g), serial, ns per angle\n",
               mu, weight);
-  std::printf("%5s %6s  %13s %13s %7s  %13s %13s %7s  %s\n", "beta", "sigma", "n=100 before",
-              "n=100 after", "ratio", "n=1000 before", "n=1000 after", "ratio",
-              "nodes (right, left)");
+  std::printf("%5s %6s  %13s %13s %7s  %13s %13s %7s  %9s %9s %9s  %s\n", "beta", "sigma",
+              "n=100 before", "n=100 after", "ratio", "n=1000 before", "n=1000 after", "ratio",
+              "one each", "AVX2", "baseline", "nodes (right, left)");
   for (double beta : shapes) {
     for (double sigma : scales) {
       const double W = std::log(weight / sigma), I = std::log((1 - weight) / sigma);
@@ -80,9 +105,20 @@ int main() {
       pelorn::wrap_params_init(&wp, mu, W, I, beta);
       pelorn::far_wraps fw;
       pelorn::far_wraps_init(&fw, wp, 64, 500, 0);
-      std::printf("%5g %6g  %13.0f %13.0f %7.2f  %13.0f %13.0f %7.2f  %d, %d\n", beta, sigma,
-                  t[0][0], t[0][1], t[0][0] / t[0][1], t[1][0], t[1][1], t[1][0] / t[1][1],
-                  fw.right.nodes, fw.left.nodes);
+      // The angles alone, where an interpolant is in use: 1000 angles hold
+      // 500 nodes, as the evaluations above allow.
+      const int forms[3] = {-1, pelorn::far_block_avx2, pelorn::far_block_baseline};
+      double alone[3] = {NAN, NAN, NAN};
+      for (int f = 0; f < 3; ++f) {
+        if (pelorn::far_wraps_in_use(fw) &&
+            (forms[f] < 0 || pelorn::far_block_form_available(forms[f]))) {
+          alone[f] = ns_per_angle_alone(x, wp, fw, forms[f]);
+        }
+      }
+      std::printf("%5g %6g  %13.0f %13.0f %7.2f  %13.0f %13.0f %7.2f  %9.0f %9.0f %9.0f  %d, %d\n",
+                  beta, sigma, t[0][0], t[0][1], t[0][0] / t[0][1], t[1][0], t[1][1],
+                  t[1][0] / t[1][1], alone[0], alone[1], alone[2], fw.right.nodes,
+                  fw.left.nodes);
     }
   }
 

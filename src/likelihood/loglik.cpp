@@ -65,19 +65,30 @@ double weighted_sum(const fit_context& ctx, const double* buf) {
   return S;
 }
 
-// One term: exact, or with the far wraps from an interpolant when fw is
-// given.
-inline double log_term(double x, const wrap_params& wp, int tail_from,
-                       const far_wraps* fw) {
-  return fw ? wrapped_logpdf_far(x, wp, tail_from, *fw) : wrapped_logpdf(x, wp, tail_from);
+// The terms of count values into out: exact, or with the far wraps from an
+// interpolant when fw is given, a block at a time. Each term depends on its
+// value alone, however the values are split into blocks.
+void log_terms(const double* x, int count, const wrap_params& wp, int tail_from,
+               const far_wraps* fw, double* out) {
+  if (fw) {
+    wrapped_logpdf_far_block(x, count, wp, tail_from, *fw, out);
+    return;
+  }
+  for (int j = 0; j < count; ++j) out[j] = wrapped_logpdf(x[j], wp, tail_from);
 }
+
+// Values of the serial sum evaluated at a time, in a buffer on the stack.
+constexpr int serial_block = 64;
 
 double raw_serial(const fit_context& ctx, const wrap_params& wp, const far_wraps* fw) {
   const int n = ctx.n_angles;
   if (n <= 0) return 0;
   double S = 0;
-  for (int i = 0; i < n; ++i) {
-    S = S + log_term(ctx.angles[i], wp, ctx.tail_from, fw);
+  double terms[serial_block];
+  for (int first = 0; first < n; first += serial_block) {
+    const int count = n - first < serial_block ? n - first : serial_block;
+    log_terms(ctx.angles + first, count, wp, ctx.tail_from, fw, terms);
+    for (int j = 0; j < count; ++j) S = S + terms[j];
   }
   return S;
 }
@@ -145,9 +156,7 @@ void terms_in_blocks(const fit_context& ctx, const double* values, int count,
                      const wrap_params& wp, const far_wraps* fw, double* buf) {
   const int tail_from = ctx.tail_from;
   for_each_block(count, ctx.nested, [&](long long first, long long end) {
-    for (long long j = first; j < end; ++j) {
-      buf[j] = log_term(values[j], wp, tail_from, fw);
-    }
+    log_terms(values + first, static_cast<int>(end - first), wp, tail_from, fw, buf + first);
   });
 }
 
@@ -207,7 +216,7 @@ void fill_terms(const fit_context& ctx, const double* values, int count,
     return;
   }
 #endif
-  for (int j = 0; j < count; ++j) buf[j] = log_term(values[j], wp, ctx.tail_from, fw);
+  log_terms(values, count, wp, ctx.tail_from, fw, buf);
 }
 
 }  // namespace

@@ -26,11 +26,8 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// The interval of u = log(y0 + 2 pi): log 2 pi and log 4 pi.
-constexpr double u_low = 1.8378770664093453;
-constexpr double u_high = 2.5310242469692907;
-constexpr double u_mid = 0.5 * (u_low + u_high);
-constexpr double u_half = 0.5 * (u_high - u_low);
+constexpr double u_mid = far_wraps_u_mid;
+constexpr double u_half = far_wraps_u_half;
 
 // The distance y0 of the node at t = c of [-1, 1].
 inline double node_distance(double c) { return std::exp(u_mid + u_half * c) - two_pi; }

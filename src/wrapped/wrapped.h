@@ -114,6 +114,13 @@ void far_wraps_init(far_wraps* fw, const wrap_params& wp, int tail_from, int max
                     int in_tasks);
 bool far_wraps_in_use(const far_wraps& fw);
 
+// The interpolants run in u = log(y0 + 2 pi) over [log 2 pi, log 4 pi]; an
+// angle's u sits at t = (u - far_wraps_u_mid) / far_wraps_u_half of [-1, 1].
+constexpr double far_wraps_u_low = 1.8378770664093453;
+constexpr double far_wraps_u_high = 2.5310242469692907;
+constexpr double far_wraps_u_mid = 0.5 * (far_wraps_u_low + far_wraps_u_high);
+constexpr double far_wraps_u_half = 0.5 * (far_wraps_u_high - far_wraps_u_low);
+
 // The log-density with the far wraps from fw, built from wp by
 // far_wraps_init: within 4e-15 relative of wrapped_logpdf where it is 1 or
 // more in size; below 1 in size within 1e-15 absolute of wrapped_logpdf,
@@ -122,6 +129,35 @@ bool far_wraps_in_use(const far_wraps& fw);
 // equal to wrapped_logpdf, bit for bit, where fw holds no interpolant.
 double wrapped_logpdf_far(double theta, const wrap_params& wp, int tail_from,
                           const far_wraps& fw);
+
+// wrapped_logpdf_far at count angles into out. Where both sides have
+// interpolants the angles go through lanes with exp and log of their own
+// (far_block.cpp), which now and then differ from the system's in the last
+// bit; the values then differ from wrapped_logpdf_far's by a few ulps of
+// the larger of 1, the value and log_norm: within 2e-15 of it (measured
+// over random laws of shapes 0.1 to 20 and log-rates -5 to 99). That is
+// the scale of the parts a value is the sum of: where it is a cancellation
+// of a large log_norm and power, a last bit of log y0 moves the rounding
+// of log y0 plus the log-rate, as it moves the exact form's own. Over the
+// grid of wrapped_logpdf_far's bound they keep that bound. An angle that
+// meets a special case there (at the location, not finite, beyond 3 pi of
+// it, a power out of range) takes wrapped_logpdf_far itself, and so does
+// every angle of a law with a side summed exactly. Each value depends on
+// its angle alone, whatever the count and the form.
+void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
+                              int tail_from, const far_wraps& fw, double* out);
+// The forms of the lanes: one value at a time; two at a time in the
+// instructions every processor of the target has (one at a time for
+// compilers without vectors); and, on x86 with GCC, four at a time in
+// AVX2, taken where the processor has it. All give the same bits.
+constexpr int far_block_single = 0;
+constexpr int far_block_baseline = 1;
+constexpr int far_block_avx2 = 2;
+bool far_block_form_available(int form);
+// The block form in the given form; AVX2 where the processor lacks it is
+// taken as the baseline.
+void wrapped_logpdf_far_block(const double* theta, int count, const wrap_params& wp,
+                              int tail_from, const far_wraps& fw, double* out, int form);
 
 // Euler-Maclaurin correction for sum_{j >= 0} F(y + 2 pi j), with
 // F(t) = exp(-(lambda t)^beta) and h = (lambda y)^beta: the sum is

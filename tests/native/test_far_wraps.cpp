@@ -45,18 +45,23 @@ double direct_logpdf(double theta, const pelorn::wrap_params& wp) {
 // Over shapes from 0.1 to 20, both log-rates from -5 up to the largest
 // bound of a search, and angles all around the circle (the location and
 // its antipode among them), every log-density with the far wraps from the
-// interpolant lies within 4e-15 relative of the exact one where it is 1
-// or more in size. Below 1 in size it is within 1e-15 absolute of the
-// exact one, or, where the exact series is itself off by more (its rest
-// jumps where its closing changes), within 1e-15 of a direct sum in long
-// double.
+// interpolant, one at a time and in blocks, lies within 4e-15 relative of
+// the exact one where it is 1 or more in size. Below 1 in size it is
+// within 1e-15 absolute of the exact one, or, where the exact series is
+// itself off by more (its rest jumps where its closing changes), within
+// 1e-15 of a direct sum in long double. The blocks' lanes of two, and of
+// four where the processor has AVX2, give the bits of one at a time.
 TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
   const double shapes[] = {0.1, 0.13, 0.2, 0.3, 0.5, 0.7, 1, 1.3, 2, 3, 5, 8, 13, 20};
   const double rates[] = {-5, -4, -3, -2, -1.5, -1, -0.5, 0, 0.5, 1, 2, 3, 5, 10, 30, 99};
-  std::vector<double> angles;
-  for (int i = 0; i <= 400; ++i) angles.push_back(-pi + two_pi * i / 400.0);
-  for (double e : {0.0, 1e-300, 1e-12, 1e-6, -1e-12, pi - 1e-9, -pi + 1e-9}) angles.push_back(e);
-  double worst_rel = 0, worst_abs = 0, worst_exact = 0;
+  std::vector<double> at;
+  for (int i = 0; i <= 400; ++i) at.push_back(0.7 + (-pi + two_pi * i / 400.0));
+  for (double e : {0.0, 1e-300, 1e-12, 1e-6, -1e-12, pi - 1e-9, -pi + 1e-9}) at.push_back(0.7 + e);
+  const int n = static_cast<int>(at.size());
+  const bool avx2 = pelorn::far_block_form_available(pelorn::far_block_avx2);
+  std::vector<double> block(at.size()), lanes(at.size());
+  // The worst errors of the one-at-a-time form [0] and of the blocks [1].
+  double worst_rel[2] = {0, 0}, worst_abs[2] = {0, 0}, worst_exact = 0;
   int built = 0, judged_by_direct_sum = 0;
   for (double beta : shapes) {
     for (double W : rates) {
@@ -67,25 +72,42 @@ TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
         pelorn::far_wraps_init(&fw, wp, 64, 65, 0);
         if (!pelorn::far_wraps_in_use(fw)) continue;
         ++built;
-        for (double a : angles) {
-          const double exact = pelorn::wrapped_logpdf(a + 0.7, wp, 64);
-          const double fast = pelorn::wrapped_logpdf_far(a + 0.7, wp, 64, fw);
-          double d = std::fabs(fast - exact);
-          if (std::fabs(exact) >= 1) {
-            worst_rel = std::fmax(worst_rel, d / std::fabs(exact));
-            ASSERT_LE(d, 4e-15 * std::fabs(exact))
-                << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
-            continue;
+        pelorn::wrapped_logpdf_far_block(at.data(), n, wp, 64, fw, block.data(),
+                                         pelorn::far_block_single);
+        for (int form :
+         {pelorn::far_block_single, pelorn::far_block_baseline, pelorn::far_block_avx2}) {
+          if (!pelorn::far_block_form_available(form)) continue;
+          pelorn::wrapped_logpdf_far_block(at.data(), n, wp, 64, fw, lanes.data(), form);
+          for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(bits(lanes[i]), bits(block[i])) << "form " << form << ", beta " << beta
+                                                      << ", W " << W << ", I " << I
+                                                      << ", angle " << at[i];
           }
-          if (d > 1e-15) {
-            const double direct = direct_logpdf(a + 0.7, wp);
-            ASSERT_FALSE(std::isnan(direct)) << "beta " << beta << ", W " << W << ", I " << I;
-            ++judged_by_direct_sum;
-            worst_exact = std::fmax(worst_exact, std::fabs(exact - direct));
-            d = std::fabs(fast - direct);
+        }
+        for (int i = 0; i < n; ++i) {
+          const double a = at[i];
+          const double exact = pelorn::wrapped_logpdf(a, wp, 64);
+          const double fast[2] = {pelorn::wrapped_logpdf_far(a, wp, 64, fw), block[i]};
+          for (int form = 0; form < 2; ++form) {
+            double d = std::fabs(fast[form] - exact);
+            if (std::fabs(exact) >= 1) {
+              worst_rel[form] = std::fmax(worst_rel[form], d / std::fabs(exact));
+              ASSERT_LE(d, 4e-15 * std::fabs(exact)) << "form " << form << ", beta " << beta
+                                                     << ", W " << W << ", I " << I
+                                                     << ", angle " << a;
+              continue;
+            }
+            if (d > 1e-15) {
+              const double direct = direct_logpdf(a, wp);
+              ASSERT_FALSE(std::isnan(direct)) << "beta " << beta << ", W " << W << ", I " << I;
+              ++judged_by_direct_sum;
+              worst_exact = std::fmax(worst_exact, std::fabs(exact - direct));
+              d = std::fabs(fast[form] - direct);
+            }
+            worst_abs[form] = std::fmax(worst_abs[form], d);
+            ASSERT_LE(d, 1e-15) << "form " << form << ", beta " << beta << ", W " << W
+                                << ", I " << I << ", angle " << a;
           }
-          worst_abs = std::fmax(worst_abs, d);
-          ASSERT_LE(d, 1e-15) << "beta " << beta << ", W " << W << ", I " << I << ", angle " << a;
         }
       }
     }
@@ -93,8 +115,11 @@ TEST(FarWraps, WithinRoundingOfTheExactLogDensity) {
   // Narrow sides are one term and stay exact; the rest take interpolants.
   EXPECT_GT(built, 1500);
   std::printf("far wraps: %d laws with an interpolant; worst %.3g relative, %.3g absolute "
-              "(%d values against a direct sum, where the exact series was %.3g off)\n",
-              built, worst_rel, worst_abs, judged_by_direct_sum, worst_exact);
+              "one at a time, %.3g and %.3g in blocks%s (%d values against a direct sum, "
+              "where the exact series was %.3g off)\n",
+              built, worst_rel[0], worst_abs[0], worst_rel[1], worst_abs[1],
+              avx2 ? ", AVX2 lanes compared" : "", judged_by_direct_sum,
+              worst_exact);
 }
 
 // The node budget: sides that need 17 nodes take none when fewer are
@@ -125,6 +150,54 @@ TEST(FarWraps, NarrowLawsStayExact) {
               bits(pelorn::wrapped_logpdf(a, wp, 64)));
   }
   EXPECT_TRUE(std::isnan(pelorn::wrapped_logpdf_far(NAN, wp, 64, fw)));
+}
+
+// Angles the lanes hand back to the one-at-a-time form take its value to
+// the bit, in every form, wherever they stand in a block: the location
+// itself and its images a turn away (a distance of 0), distances below the
+// least normal number and powers that underflow, remainders beyond 3 pi,
+// NaN and the infinities. Laws with an interpolant on one side only, or
+// none, keep that form for every angle.
+TEST(FarWraps, BlocksHandSpecialAnglesToTheScalarForm) {
+  const double tiny = 1e-300, denormal = 5e-324;
+  struct law {
+    double mu, W, I, beta;
+    bool right, left;  // which sides have interpolants
+  };
+  const law laws[] = {{0.7, -0.5, 0.3, 0.6, true, true},  {0, -3, -2.5, 13, true, true},
+                      {0, -1.6, -1.2, 3, true, false},      {1, 4, 5, 2, false, false}};
+  for (const law& L : laws) {
+    pelorn::wrap_params wp;
+    pelorn::wrap_params_init(&wp, L.mu, L.W, L.I, L.beta);
+    pelorn::far_wraps fw;
+    pelorn::far_wraps_init(&fw, wp, 64, 65, 0);
+    ASSERT_EQ(fw.right.terms > 0, L.right) << "beta " << L.beta;
+    ASSERT_EQ(fw.left.terms > 0, L.left) << "beta " << L.beta;
+    const double mu = L.mu;
+    // Ordinary angles between the special ones, so that each lane of four
+    // holds both kinds, and a count that leaves the last lane short.
+    const double x[] = {mu,         1.0,       mu + two_pi,   mu - two_pi,   2.0,
+                        mu + tiny,  mu - tiny, mu + denormal, -0.0,          3.0,
+                        mu + 5 * pi, -40.0,    1e300,         test_support::nan,
+                        test_support::inf, -test_support::inf, mu + pi, 4.0, -1e-20};
+    const int n = sizeof x / sizeof x[0];
+    for (int form : {pelorn::far_block_baseline, pelorn::far_block_avx2}) {
+      if (!pelorn::far_block_form_available(form)) continue;
+      double out[n];
+      pelorn::wrapped_logpdf_far_block(x, n, wp, 64, fw, out, form);
+      for (int i = 0; i < n; ++i) {
+        const double one = pelorn::wrapped_logpdf_far(x[i], wp, 64, fw);
+        const bool special = !(std::fabs(std::remainder(x[i] - mu, two_pi)) >= 1e-300) ||
+                             std::fabs(x[i] - mu) > 3 * pi;
+        if (special || !(L.right && L.left)) {
+          EXPECT_EQ(bits(out[i]), bits(one)) << "form " << form << ", beta " << L.beta
+                                             << ", angle " << x[i];
+        } else {
+          EXPECT_NEAR(out[i], one, 4e-15 * std::fmax(1, std::fabs(one))) << x[i];
+        }
+      }
+    }
+  }
 }
 
 // The nodes built as tasks of a team give the same interpolant, and the

@@ -373,14 +373,20 @@ const int team_sizes[] = {1, 2, 8};
 TEST(LoglikParallel, RawSameBitsAsSerial) {
   const law laws[] = {from_public(1, 0.9, 0.3, 1.4), from_public(4, 0.05, 0.6, 0.45),
                       from_public(0, 1, 0.5, nan), from_public(2, 1, 0.5, 2)};
-  for (int n : {127, 128, 129, 191, 192, 193, 4099}) {
-    const std::vector<double> x = uniform_angles(n, -20, 20, n);
-    const fit_context ctx = raw_context(x);
-    for (const law& L : laws) {
-      const double serial = loglik(ctx, L);
-      for (int T : team_sizes) {
-        EXPECT_EQ(bits(loglik_in_team(ctx, L, T)), bits(serial))
-            << "n = " << n << ", threads = " << T << ", beta = " << L.beta;
+  // Exact terms, and terms with the far wraps from interpolants, taken in
+  // blocks whose last one (and last lane) is short.
+  for (int far : {0, 1}) {
+    for (int n : {127, 128, 129, 191, 192, 193, 4099}) {
+      const std::vector<double> x = uniform_angles(n, -20, 20, n);
+      fit_context ctx = raw_context(x);
+      ctx.far_wraps = far;
+      for (const law& L : laws) {
+        const double serial = loglik(ctx, L);
+        for (int T : team_sizes) {
+          EXPECT_EQ(bits(loglik_in_team(ctx, L, T)), bits(serial))
+              << "n = " << n << ", threads = " << T << ", beta = " << L.beta
+              << ", far wraps " << far;
+        }
       }
     }
   }
@@ -391,9 +397,13 @@ TEST(LoglikParallel, RawNonFiniteAnglesSameAsSerial) {
   x[5] = nan;
   x[250] = inf;
   const law L = from_public(1, 0.9, 0.3, 1.4);
-  const fit_context ctx = raw_context(x);
-  const double serial = loglik(ctx, L);
-  for (int T : team_sizes) EXPECT_EQ(bits(loglik_in_team(ctx, L, T)), bits(serial));
+  for (int far : {0, 1}) {
+    fit_context ctx = raw_context(x);
+    ctx.far_wraps = far;
+    const double serial = loglik(ctx, L);
+    EXPECT_TRUE(std::isnan(serial));
+    for (int T : team_sizes) EXPECT_EQ(bits(loglik_in_team(ctx, L, T)), bits(serial));
+  }
 }
 
 // Angles with ties: the table of distinct values gives each angle its
