@@ -7,8 +7,9 @@
 # stage. All fits with wtpgn_fit's default weight penalty; the objective
 # compared is the one the search maximizes.
 #
-# Usage: Rscript bench/screen_study.R [--threads=6] [--sizes=1e4,1e5]
-#          [--out=inst/extdata/screen-study.csv] [--cache=DIR]
+# Usage: Rscript bench/screen_study.R [--threads=6] [--sizes=5000,1e4,1e5]
+#          [--kinds=continuous,...] [--out=inst/extdata/screen-study.csv]
+#          [--cache=DIR]
 # Fits are cached one file each, so that a run cut short resumes; the
 # exact searches of 10^5 angles take some ten minutes each on 8 threads.
 suppressPackageStartupMessages(library(pelorn))
@@ -16,7 +17,7 @@ script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)
 source(file.path(dirname(script), "study_rounds.R"))
 
 threads <- as.integer(option("threads", "6"))
-sizes <- as.numeric(strsplit(option("sizes", "1e4,1e5"), ",")[[1]])
+sizes <- as.numeric(strsplit(option("sizes", "5000,1e4,1e5"), ",")[[1]])
 out <- option("out", file.path(dirname(script), "..", "inst", "extdata", "screen-study.csv"))
 cache <- option("cache", file.path(tempdir(), "screen-study"))
 dir.create(cache, recursive = TRUE, showWarnings = FALSE)
@@ -47,7 +48,9 @@ fit_with <- function(x, b) {
 
 # The summaries first, which are quick, then the exact searches from the
 # cheapest (few distinct angles) to the dearest (a cusp, anchored on many).
-tasks <- expand.grid(kind = kinds, n = sizes, bins = bins, stringsAsFactors = FALSE)
+fitted_kinds <- strsplit(option("kinds", paste(kinds, collapse = ",")), ",")[[1]]
+tasks <- expand.grid(kind = intersect(kinds, fitted_kinds), n = sizes, bins = bins,
+                     stringsAsFactors = FALSE)
 tasks <- tasks[order(tasks$bins == 0L, tasks$n,
                      match(tasks$kind, c("rounded", "one-sided", "continuous", "cusped",
                                          "concentrated"))), ]
