@@ -22,9 +22,7 @@ out <- option("out", file.path(dirname(script), "..", "inst", "extdata", "screen
 cache <- option("cache", file.path(tempdir(), "screen-study"))
 dir.create(cache, recursive = TRUE, showWarnings = FALSE)
 
-record_fields <- c("mu", "sigma", "p", "beta", "loglik", "evaluations", "beta_at_min",
-                   "beta_at_max", "rate_at_bound", "n_starts", "log_rate_right",
-                   "log_rate_left")
+record_fields <- pelorn:::record_fields
 penalty <- c(1, 1)
 
 draw <- function(kind, n) {

@@ -80,3 +80,19 @@ test_that("a large sample fitted on the summary reaches the exact search's optim
   expect_gte(screened$loglik, exact$loglik - 1e-9 * abs(exact$loglik))
   expect_equal(screened$radians, exact$radians, tolerance = 1e-5)
 })
+
+test_that("a fit of 10^5 angles on the summary reaches the exact search's optimum", {
+  skip_on_cran()
+  set.seed(100001)
+  x <- rwtpgn(1e5, 1, 0.5, 0.4, 1.5)
+  fit <- wtpgn_fit(x, threads = 2)
+  expect_identical(fit$screen_values, 1024L)
+  # The search of every angle at every stage on this sample, with the same
+  # penalty (bench/screen_study.R; 21 minutes on 6 threads).
+  exact <- c(mu = 1.0023425517732618, sigma = 0.50302331808703249, p = 0.39928625441404753,
+             beta = 1.5179772556942694, loglik = -128957.68799190341)
+  objective <- function(loglik, p) loglik + log(4 * p * (1 - p))
+  target <- objective(exact[["loglik"]], exact[["p"]])
+  expect_gte(objective(fit$loglik, fit$radians[["p"]]), target - 1e-9 * abs(target))
+  expect_equal(fit$radians, exact[1:4], tolerance = 1e-5)
+})
