@@ -8,7 +8,8 @@
 # compared is the one the search maximizes.
 #
 # Usage: Rscript bench/screen_study.R [--threads=6] [--sizes=5000,1e4,1e5]
-#          [--kinds=continuous,...] [--out=inst/extdata/screen-study.csv]
+#          [--kinds=continuous,...] [--values=1024,4096,0]
+#          [--out=inst/extdata/screen-study.csv]
 #          [--cache=DIR]
 # Fits are cached one file each, so that a run cut short resumes; the
 # exact searches of 10^5 angles take some ten minutes each on 8 threads.
@@ -35,7 +36,8 @@ draw <- function(kind, n) {
          concentrated = rwtpgn(n, 3, 0.02, 0.45, 0.8))
 }
 kinds <- c("continuous", "rounded", "cusped", "one-sided", "concentrated")
-bins <- c(1024L, 4096L, 0L)
+# The summaries' sizes in values; 0 for the search of every angle.
+bins <- as.integer(strsplit(option("values", "1024,4096,0"), ",")[[1]])
 
 fit_with <- function(x, b) {
   started <- proc.time()[["elapsed"]]
@@ -77,17 +79,23 @@ summarize <- function() {
   s
 }
 
+# Log-likelihoods in full, since the comparison is at 1e-9.
+write_summary <- function() {
+  s <- summarize()
+  if (is.null(s)) return(NULL)
+  s$seconds <- signif(s$seconds, 3)
+  s$gain_vs_exact <- signif(s$gain_vs_exact, 3)
+  dir.create(dirname(out), recursive = TRUE, showWarnings = FALSE)
+  utils::write.csv(s, out, row.names = FALSE)
+  s
+}
+
 for (i in seq_along(files)) {
   if (file.exists(files[i])) next
   r <- fit_with(draw(tasks$kind[i], tasks$n[i]), tasks$bins[i])
   saveRDS(r, files[i])
   cat(sprintf("%-12s n=%-6g values=%-5d %8.1f s  loglik %.10g\n", tasks$kind[i], tasks$n[i],
               tasks$bins[i], r[["seconds"]], r[["loglik"]]))
-  s <- summarize()
-  # Log-likelihoods in full, since the comparison is at 1e-9.
-  s$seconds <- signif(s$seconds, 3)
-  s$gain_vs_exact <- signif(s$gain_vs_exact, 3)
-  utils::write.csv(s, out, row.names = FALSE)
+  write_summary()
 }
-s <- summarize()
-print(s, digits = 10, row.names = FALSE)
+print(write_summary(), digits = 10, row.names = FALSE)

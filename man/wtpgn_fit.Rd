@@ -424,8 +424,16 @@ finest of 1024, 2048, ..., 65536 bins that leaves at most 1024 of them
 occupied, so that a concentrated sample is summarized as finely, relative
 to its spread, as a wide one. Then the estimate is polished on every
 angle, and a cusp's location tried at the four data angles nearest it,
-where the exact maximum lies. SCREEN_STUDY_SENTENCE
-The reported log-likelihood is always that of every angle.
+where the exact maximum lies. On samples of 5000 to \eqn{10^5}{10^5}
+angles, continuous, rounded, cusped, one-sided and concentrated
+(\file{bench/screen_study.R}, summarized in the vignette), the optimum
+found on the summary was that of the exact search to within
+\eqn{3 \times 10^{-11}}{3e-11} of the objective, relative to its size,
+and at
+\eqn{10^5}{10^5} angles it took 4 to 17 seconds on 4 threads where the
+exact search took 6 to 34 minutes on 6; from 5000 angles on, the
+summary is the cheaper search. The reported log-likelihood is always
+that of every angle.
 }
 
 \section{Numerical evaluation}{
