@@ -179,9 +179,13 @@ mixture_arc <- function(t, mix, lower.tail, log.p, tail_from) {
 #' \eqn{[}\code{from}\eqn{,} \code{from + 2 * pi}\eqn{]}: the quantile lies
 #' between the smallest and the largest of the components' quantiles of the
 #' same probability, and is found by bisection between them to the
-#' rounding of the angle. Probability 0 gives \code{from} and 1 gives
-#' \code{from + 2 * pi}; a single component gives \code{\link{qwtpgn}}'s
-#' value. The angles are plain radians.
+#' rounding of the angle; probabilities below about \code{1e-280} are
+#' searched for on the whole turn and compared in logs, so that
+#' \code{log.p = TRUE} reaches the probabilities that underflow.
+#' Probability 0 gives \code{from} and 1 gives \code{from + 2 * pi}; a
+#' single component gives \code{\link{qwtpgn}}'s value (where that is
+#' not 0 or 1 for a probability that underflows). The angles are plain
+#' radians.
 #'
 #' \code{rwtpgn_mix} draws the component of each draw with
 #' \code{sample.int(k, n, TRUE, weights)}, then the draws of each component
@@ -302,7 +306,12 @@ mixture_quantile <- function(prob, mix, lower.tail, log.p, tail_from) {
   ends <- matrix(ends, nrow = length(prob))
   lo <- apply(ends, 1L, min)
   hi <- apply(ends, 1L, max)
+  # The components' quantiles work with the probability itself, which
+  # loses its precision below the normal range and is 0 below about
+  # exp(-745): there the whole turn is searched, in logs.
   in_logs <- target < 1e-280
+  lo[in_logs] <- 0
+  hi[in_logs] <- two_pi
   # Bisection to the spacing of doubles at the quantile: each step halves
   # the bracket, so some 60 steps reach it from a whole turn (more only
   # near t = 0, where the doubles are denser).

@@ -101,9 +101,13 @@ them.
 \eqn{[}\code{from}\eqn{,} \code{from + 2 * pi}\eqn{]}: the quantile lies
 between the smallest and the largest of the components' quantiles of the
 same probability, and is found by bisection between them to the
-rounding of the angle. Probability 0 gives \code{from} and 1 gives
-\code{from + 2 * pi}; a single component gives \code{\link{qwtpgn}}'s
-value. The angles are plain radians.
+rounding of the angle; probabilities below about \code{1e-280} are
+searched for on the whole turn and compared in logs, so that
+\code{log.p = TRUE} reaches the probabilities that underflow.
+Probability 0 gives \code{from} and 1 gives \code{from + 2 * pi}; a
+single component gives \code{\link{qwtpgn}}'s value (where that is
+not 0 or 1 for a probability that underflows). The angles are plain
+radians.
 
 \code{rwtpgn_mix} draws the component of each draw with
 \code{sample.int(k, n, TRUE, weights)}, then the draws of each component
