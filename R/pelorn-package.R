@@ -32,6 +32,10 @@
 #'     \code{\link{pwtpgn}} (the probability of an arc),
 #'     \code{\link{qwtpgn}} (its inverse) and \code{\link{rwtpgn}}
 #'     (random angles).}
+#'   \item{Mixtures of the wrapped law}{\code{\link{dwtpgn_mix}},
+#'     \code{\link{pwtpgn_mix}}, \code{\link{qwtpgn_mix}} and
+#'     \code{\link{rwtpgn_mix}}: the same for a weighted sum of
+#'     components.}
 #'   \item{Likelihoods}{\code{\link{wtpgn_loglik}}: the log-likelihood of
 #'     raw angles, or of angles grouped in bins of equal width.}
 #'   \item{Fits}{\code{\link{wtpgn_fit}} (maximum likelihood by a global

@@ -30,6 +30,11 @@ test_that("the density is the weighted sum of the components and integrates to 1
   deg <- structure(x * 180 / pi, class = "circular",
                    circularp = list(units = "degrees", zero = 0, rotation = "counter"))
   expect_equal(call_mix(dwtpgn_mix, deg), direct, tolerance = 1e-14)
+  # So are locations: clockwise hours from a zero of 1 radian.
+  hours <- structure((1 - mix$mu) * 12 / pi, class = "circular",
+                     circularp = list(units = "hours", zero = 1, rotation = "clock"))
+  expect_equal(call_mix(dwtpgn_mix, x, modifyList(mix, list(mu = hours))), direct,
+               tolerance = 1e-13)
 })
 
 test_that("the log-density stays finite where every component's density underflows", {
