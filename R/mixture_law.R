@@ -220,7 +220,7 @@ mixture_arc <- function(t, mix, lower.tail, log.p, tail_from) {
 #' set.seed(1)
 #' rwtpgn_mix(5, w, mu, sigma, p = 0.5, beta = 2)
 #' @keywords distribution
-#' @name wtpgn_mix
+#' @name wtpgn_mixture
 #' @export
 dwtpgn_mix <- function(x, weights, mu, sigma, p, beta, log = FALSE, tail_from = 64L) {
   call <- sys.call()
@@ -243,7 +243,7 @@ dwtpgn_mix <- function(x, weights, mu, sigma, p, beta, log = FALSE, tail_from = 
   keep_shape(out, x)
 }
 
-#' @rdname wtpgn_mix
+#' @rdname wtpgn_mixture
 #' @export
 pwtpgn_mix <- function(q, weights, mu, sigma, p, beta, lower.tail = TRUE, log.p = FALSE,
                        from = 0, tail_from = 64L) {
@@ -259,7 +259,7 @@ pwtpgn_mix <- function(q, weights, mu, sigma, p, beta, lower.tail = TRUE, log.p 
   keep_shape(out, q)
 }
 
-#' @rdname wtpgn_mix
+#' @rdname wtpgn_mixture
 #' @export
 qwtpgn_mix <- function(prob, weights, mu, sigma, p, beta, lower.tail = TRUE, log.p = FALSE,
                        from = 0, tail_from = 64L) {
@@ -341,7 +341,7 @@ mixture_quantile <- function(prob, mix, lower.tail, log.p, tail_from) {
   lo + (hi - lo) / 2
 }
 
-#' @rdname wtpgn_mix
+#' @rdname wtpgn_mixture
 #' @export
 rwtpgn_mix <- function(n, weights, mu, sigma, p, beta) {
   call <- sys.call()
