@@ -1,13 +1,13 @@
 # The search of a large raw sample on the counts of fine bins, finished on
 # every angle: it must reach the optimum of the search over every angle.
-# The summary is taken here of small samples with few bins, through the
+# The summary is taken here of small samples with few values, through the
 # native routine, so that the exact search stays quick to compare with.
 
-screened_and_exact <- function(x, rule, bins, shape_min = 0.5) {
+screened_and_exact <- function(x, rule, values, shape_min = 0.5) {
   exact <- .Call(C_drel_fit_penalized, x, 0L, 0, 0, shape_min, 0L, 0, pi, 64L, 2L,
                  c(rule, 0))
   screened <- .Call(C_drel_fit_penalized, x, 0L, 0, 0, shape_min, 0L, 0, pi, 64L, 2L,
-                    c(rule, bins))
+                    c(rule, values))
   list(exact = stats::setNames(exact, record_fields),
        screened = stats::setNames(screened, record_fields))
 }
@@ -21,7 +21,7 @@ test_that("a search on a summary reaches the optimum of the search on every angl
     lopsided = 1 - abs(rnorm(300, 0, 0.6)))
   for (name in names(samples)) {
     for (rule in list(c(0, 0), c(1, 1))) {
-      r <- screened_and_exact(samples[[name]], rule, bins = 64L)
+      r <- screened_and_exact(samples[[name]], rule, values = 64L)
       label <- paste(name, "with rule", rule[1])
       # The same optimum or a better one, and the log-likelihood reported
       # that of every angle at the estimate (which the rounded sigma and p
