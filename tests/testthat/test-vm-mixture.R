@@ -39,12 +39,18 @@ optim_best <- function(nll, starts) {
 mix_starts <- list(c(1, 4, 1, 1, 0), c(0.5, 3.5, 2, 2, 0.5), c(2, 5, 0, 0, -0.5),
                    c(4, 1, 2, 1, 0))
 
-set.seed(41)
+# Two samples of 300: components far apart, and components that overlap,
+# where EM creeps and stops short of the maximum unless taken far enough.
+mix_draw <- function(seed, truth) {
+  set.seed(seed)
+  z <- runif(300) < truth$w[1]
+  ifelse(z, rvm_plain(300, truth$mu[1], truth$kappa[1]),
+         rvm_plain(300, truth$mu[2], truth$kappa[2]))
+}
 mix_truth <- list(w = c(0.4, 0.6), mu = c(1, 4), kappa = c(4, 10))
-mix_x <- local({
-  z <- runif(300) < mix_truth$w[1]
-  ifelse(z, rvm_plain(300, 1, 4), rvm_plain(300, 4, 10))
-})
+mix_x <- mix_draw(41, mix_truth)
+overlap_truth <- list(w = c(0.5, 0.5), mu = c(1, 2.2), kappa = c(3, 8))
+overlap_x <- mix_draw(43, overlap_truth)
 
 test_that("EM reaches the maximum of the raw likelihood", {
   seed <- .Random.seed
@@ -57,13 +63,20 @@ test_that("EM reaches the maximum of the raw likelihood", {
   expect_lt(p$mu[[1]], p$mu[[2]])
   expect_equal(f$loglik, sum(log(mix_pdf(mix_x, p$w, p$mu, p$kappa))), tolerance = 1e-12)
   expect_equal(f$density(mix_x), mix_pdf(mix_x, p$w, p$mu, p$kappa), tolerance = 1e-12)
-  truth <- sum(log(mix_pdf(mix_x, mix_truth$w, mix_truth$mu, mix_truth$kappa)))
-  expect_gte(f$loglik, truth)
-  nll <- function(par) {
-    q <- mix_free(par)
-    -sum(log(mix_pdf(mix_x, q$w, q$mu, q$kappa)))
+  cases <- list(list(x = mix_x, truth = mix_truth, starts = mix_starts),
+                list(x = overlap_x, truth = overlap_truth,
+                     starts = list(c(1, 2.2, 1, 2, 0), c(0.5, 2.5, 0, 1, 0.5),
+                                   c(2, 1, 1, 1, 0))))
+  for (case in cases) {
+    fit <- pelorn:::fit_von_mises_mixture(case$x, 2)
+    truth <- sum(log(mix_pdf(case$x, case$truth$w, case$truth$mu, case$truth$kappa)))
+    expect_gte(fit$loglik, truth)
+    nll <- function(par) {
+      q <- mix_free(par)
+      -sum(log(mix_pdf(case$x, q$w, q$mu, q$kappa)))
+    }
+    expect_gte(fit$loglik, optim_best(nll, case$starts) - 1e-6)
   }
-  expect_gte(f$loglik, optim_best(nll, mix_starts) - 1e-6)
   # Locations given as seeds start one more EM run, and the best is kept.
   g <- pelorn:::fit_von_mises_mixture(mix_x, 2, seed_angles = c(3, 3.5))
   expect_equal(g$loglik, f$loglik, tolerance = 1e-10)
@@ -71,20 +84,24 @@ test_that("EM reaches the maximum of the raw likelihood", {
 
 test_that("EM equals or beats movMF on the unit vectors", {
   skip_if_not_installed("movMF")
-  f <- pelorn:::fit_von_mises_mixture(mix_x, 2)
-  set.seed(42)
-  m <- movMF::movMF(cbind(cos(mix_x), sin(mix_x)), 2, nruns = 20,
-                    control = list(reltol = 1e-14, maxiter = 5000))
-  # movMF's theta is kappa times the mean direction; on the circle the von
-  # Mises-Fisher constant is the von Mises 1 / (2 pi I0(kappa)).
-  kappa <- sqrt(rowSums(m$theta^2))
-  mu <- atan2(m$theta[, 2], m$theta[, 1]) %% (2 * pi)
-  theirs <- sum(log(mix_pdf(mix_x, m$alpha, mu, kappa)))
-  expect_gte(f$loglik, theirs - 1e-6)
-  o <- order(mu)
-  p <- mix_fit_parts(f$estimate)
-  expect_equal(unname(c(p$w, p$mu, p$kappa)), unname(c(m$alpha[o], mu[o], kappa[o])),
-               tolerance = 1e-4)
+  for (x in list(mix_x, overlap_x)) {
+    f <- pelorn:::fit_von_mises_mixture(x, 2)
+    set.seed(42)
+    m <- movMF::movMF(cbind(cos(x), sin(x)), 2, nruns = 20,
+                      control = list(reltol = 1e-14, maxiter = 5000))
+    # movMF's theta is kappa times the mean direction; on the circle the von
+    # Mises-Fisher constant is the von Mises 1 / (2 pi I0(kappa)).
+    kappa <- sqrt(rowSums(m$theta^2))
+    mu <- atan2(m$theta[, 2], m$theta[, 1]) %% (2 * pi)
+    theirs <- sum(log(mix_pdf(x, m$alpha, mu, kappa)))
+    expect_gte(f$loglik, theirs - 1e-6)
+    # Where the components overlap the likelihood is flat to 1e-10 over a
+    # few parts in a million of the estimates, where movMF stops.
+    o <- order(mu)
+    p <- mix_fit_parts(f$estimate)
+    expect_equal(unname(c(p$w, p$mu, p$kappa)), unname(c(m$alpha[o], mu[o], kappa[o])),
+                 tolerance = 1e-5)
+  }
 })
 
 test_that("grouped angles reach the maximum of the bins' likelihood", {
