@@ -21,7 +21,9 @@ const double neg_inf = -std::numeric_limits<double>::infinity();
 
 // Starts from k-means++ seedings, each with its own random numbers.
 constexpr int kmeans_starts = 3;
-// EM iterations of a start before the polish takes over.
+// EM iterations of every start, which sort the starts, and then of the
+// best ones before the polish takes over.
+constexpr int em_sorting_iterations = 8;
 constexpr int em_iterations = 40;
 // Starts polished after EM: EM sorts them, the polish settles the best.
 constexpr int polished_starts = 2;
@@ -195,6 +197,18 @@ start split_component(const mixture_fit& f, int j) {
   return st;
 }
 
+bool same_start(const start& a, const start& b) {
+  if (a.comps.size() != b.comps.size()) return false;
+  for (std::size_t j = 0; j < a.comps.size(); ++j) {
+    const mixture_component &x = a.comps[j], &y = b.comps[j];
+    if (a.weights[j] != b.weights[j] || x.mu != y.mu || x.W != y.W || x.I != y.I ||
+        x.log_beta != y.log_beta) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The starts of an m-component fit, given the best fit of m - 1.
 std::vector<start> starts_for(const mixture_sample& s, int m, const mixture_rules& rules,
                               const mixture_fit* fewer, std::uint64_t seed) {
@@ -216,7 +230,14 @@ std::vector<start> starts_for(const mixture_sample& s, int m, const mixture_rule
       starts.push_back(split_component(*fewer, j));
     }
   }
-  return starts;
+  // Seedings that ended on the same centres would repeat one search.
+  std::vector<start> distinct;
+  for (const start& st : starts) {
+    bool seen = false;
+    for (const start& d : distinct) seen = seen || same_start(st, d);
+    if (!seen) distinct.push_back(st);
+  }
+  return distinct;
 }
 
 // Components in increasing location in [0, 2 pi), their weights with them.
@@ -263,6 +284,8 @@ void for_each_start(int count, int threads, const Body& body) {
 mixture_fit best_of_starts(const mixture_sample& sample, const mixture_sample& search,
                            const mixture_rules& rules, std::vector<start> starts,
                            int threads, bool polish) {
+  // A single law on the way to more components only seeds their splits.
+  const int iterations = polish ? em_sorting_iterations : 3;
   const int m = static_cast<int>(starts.front().comps.size());
   const int ns = static_cast<int>(starts.size());
   std::vector<start_outcome> out(static_cast<std::size_t>(ns));
@@ -271,7 +294,7 @@ mixture_fit best_of_starts(const mixture_sample& sample, const mixture_sample& s
       mixture_workspace ws(search, rules, m);
       out[i].point = starts[i];
       out[i].objective = run_em(&ws, out[i].point.weights.data(), out[i].point.comps.data(),
-                                em_iterations);
+                                iterations);
       out[i].evaluations = ws.evaluations;
       out[i].iterations = ws.iterations;
     } catch (...) {
@@ -293,6 +316,9 @@ mixture_fit best_of_starts(const mixture_sample& sample, const mixture_sample& s
     if (!(o.objective > neg_inf)) return;
     try {
       mixture_workspace ws(search, rules, m);
+      run_em(&ws, o.point.weights.data(), o.point.comps.data(),
+             em_iterations - em_sorting_iterations);
+      o.iterations += ws.iterations;
       o.objective = polish_mixture(&ws, o.point.weights.data(), o.point.comps.data(), 0.02, 4);
       o.converged = ws.converged;
       o.evaluations += ws.evaluations;

@@ -368,7 +368,7 @@ double search_component(mixture_workspace* ws, double* weights, mixture_componen
   x[1] = comps[j].W;
   if (!rules.symmetric) x[2] = comps[j].I;
   if (!rules.fixed_shape) x[per - 1] = comps[j].log_beta;
-  const double best = simplex_search(value, x, step, 300 * per, 1e-10);
+  const double best = simplex_search(value, x, step, 40 * per, 1e-10);
   unpack(x.data(), &comps[j]);
   mixture_component_terms(s, &comps[j], 1, ws->fast, slice);
   ws->evaluations += 1;
@@ -407,7 +407,9 @@ double settle_weights(mixture_workspace* ws, double* weights, const mixture_comp
 
 // The gradient of the value at x by central differences of 1e-6 of each
 // component's size (at least of 1), one-sided where one side leaves the
-// box. Returns false where neither side is inside it.
+// box. A component at the edge of the box whose descent leads out of it
+// is pinned there: its gradient is 0, the gradient projected on the box.
+// Returns false where neither side is inside it.
 bool value_gradient(mixture_workspace* ws, const std::vector<double>& x, double fx,
                     std::vector<double>& g) {
   const int d = static_cast<int>(x.size());
@@ -424,8 +426,10 @@ bool value_gradient(mixture_workspace* ws, const std::vector<double>& x, double 
       g[j] = (up - down) / (2 * h);
     } else if (up_ok) {
       g[j] = (up - fx) / h;
+      if (g[j] > 0) g[j] = 0;
     } else if (down_ok) {
       g[j] = (fx - down) / h;
+      if (g[j] < 0) g[j] = 0;
     } else {
       return false;
     }
@@ -455,7 +459,8 @@ double quasi_newton(mixture_workspace* ws, std::vector<double>& x, int max_itera
     for (int i = 0; i < d; ++i) {
       double v = 0;
       for (int j = 0; j < d; ++j) v -= H[i * d + j] * g[j];
-      p[i] = v;
+      // A pinned component stays where it is.
+      p[i] = g[i] == 0 ? 0 : v;
     }
     double slope = 0;
     for (int j = 0; j < d; ++j) slope += p[j] * g[j];
