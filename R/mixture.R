@@ -277,8 +277,8 @@ mixture_object <- function(comp, flags, loglik, objective, converged, evaluation
   beta <- settings$beta
   m <- nrow(comp)
   user <- t(vapply(seq_len(m), function(j) {
-    to_user_estimate(c(mu = comp[j, "mu"], sigma = comp[j, "sigma"], p = comp[j, "p"],
-                       beta = comp[j, "beta"]), frame)
+    to_user_estimate(stats::setNames(comp[j, c("mu", "sigma", "p", "beta")],
+                                     c("mu", "sigma", "p", "beta")), frame)
   }, c(mu = 0, sigma = 0, p = 0, beta = 0)))
   # A failed search (NaN throughout) keeps its native order.
   order_by <- if (all(is.finite(user[, "mu"]))) order(user[, "mu"]) else seq_len(m)

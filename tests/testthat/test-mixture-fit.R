@@ -5,7 +5,7 @@
 
 truth <- list(weights = c(0.6, 0.4), mu = c(1, 4), sigma = c(0.4, 0.5), p = c(0.4, 0.6),
               beta = c(2, 2.5))
-set.seed(11)
+set.seed(1)
 x400 <- rwtpgn_mix(400, truth$weights, truth$mu, truth$sigma, truth$p, truth$beta)
 
 fitted_mix <- function(fit) {
@@ -81,13 +81,16 @@ test_that("components are ordered by location in the frame of the angles", {
   circ <- wtpgn_mix(deg, k = 3, beta = 2, threads = 2, seed = 3)
   expect_true(all(diff(plain$components$mu) > 0))
   expect_true(all(diff(circ$components$mu) > 0))
-  # The same components, in the reverse order, with the location in
-  # clockwise degrees from north and the weight p of the other side.
-  flip <- 3:1
-  expect_equal(circ$components$weight, plain$components$weight[flip], tolerance = 1e-5)
-  expect_equal(circ$components$mu,
-               ((pi / 2 - plain$components$mu[flip]) * 180 / pi) %% 360, tolerance = 1e-5)
-  expect_equal(circ$components$p, 1 - plain$components$p[flip], tolerance = 1e-5)
+  # The same components, with the location in clockwise degrees from north
+  # and the weight p of the other side, in the order of those locations
+  # (which here is neither the plain one nor its reverse).
+  u <- ((pi / 2 - plain$components$mu) * 180 / pi) %% 360
+  o <- order(u)
+  expect_false(identical(o, 1:3) || identical(o, 3:1))
+  expect_equal(circ$components$weight, plain$components$weight[o], tolerance = 1e-5)
+  expect_equal(circ$components$mu, u[o], tolerance = 1e-5)
+  expect_equal(circ$components$p, 1 - plain$components$p[o], tolerance = 1e-5)
+  expect_equal(circ$components$sigma, plain$components$sigma[o], tolerance = 1e-5)
   expect_equal(circ$loglik, plain$loglik, tolerance = 1e-8)
   # Simulations are those of rwtpgn_mix, in the sample's frame.
   sims <- simulate(circ, nsim = 2, seed = 9)
