@@ -54,9 +54,10 @@ mixture_posterior <- function(fit, theta) {
 # are not parts of a law of the data.
 mixture_notes <- function(x, digits) {
   fmt <- function(v) format(v, digits = digits)
-  which_ones <- function(v) {
-    j <- which(v)
-    paste(if (length(j) == 1L) "component" else "components", paste(j, collapse = ", "))
+  which_ones <- function(v) named_components(which(v), FALSE)
+  shapes_of <- function(v) {
+    if (sum(v) == 1L) paste("The shape of", which_ones(v), "is") else
+      paste("The shapes of", which_ones(v), "are")
   }
   grouping <- if (identical(x$grouping, "recorded")) {
     paste0("Angles recorded to ", describe_step(x$grid, x$frame), ": fitted as ",
@@ -77,11 +78,11 @@ mixture_notes <- function(x, digits) {
   b <- x$at_bound
   bounds <- c(
     if (any(b[, "beta_min"])) {
-      paste0("The shape of ", which_ones(b[, "beta_min"]), " is at its lower bound ",
+      paste0(shapes_of(b[, "beta_min"]), " at the lower bound ",
              fmt(x$beta_bounds[1L]), ".")
     },
     if (any(b[, "beta_max"])) {
-      paste0("The shape of ", which_ones(b[, "beta_max"]), " is at its upper bound ",
+      paste0(shapes_of(b[, "beta_max"]), " at the upper bound ",
              fmt(x$beta_bounds[2L]), ".")
     },
     if (any(b[, "rate"] & !x$narrow)) {
@@ -371,47 +372,53 @@ difference_scales <- function(free, r, k) {
   }, 0)
 }
 
-# Which free parameters have no standard error, and why in sentences: a
-# cusp's location, a shape or a log-rate on a bound, a component narrower
-# than the spacing of the data.
+# Which free parameters have no standard error, and why in sentences, one
+# per kind: a component narrower than the spacing of the data, a cusp's
+# location, a shape or a log-rate on a bound of the search.
 mixture_se_gaps <- function(fit, free) {
+  k <- seq_len(fit$k)
+  b <- fit$at_bound
+  narrow <- fit$narrow
+  kinds <- list(
+    list(which = narrow, terms = c("mu", "sigma", "p", "beta"),
+         say = function(j) paste0(named_components(j), " narrower than the spacing of the ",
+                                  "data, a spike with no likelihood theory behind it, so ",
+                                  "its parameters have none")),
+    list(which = !narrow & fit$radians$beta <= 1, terms = "mu",
+         say = function(j) paste0(named_components(j, FALSE),
+                                  if (length(j) == 1L) " has" else " have",
+                                  " a cusp (shape at most 1): the ",
+                                  "log-likelihood has kinks in the location at the data ",
+                                  "angles, so the location has none")),
+    list(which = !narrow & is.null(fit$beta_fixed) & (b[, "beta_min"] | b[, "beta_max"]),
+         terms = "beta",
+         say = function(j) {
+           one <- length(j) == 1L
+           paste0(if (one) "the shape of " else "the shapes of ", named_components(j, FALSE),
+                  if (one) " is" else " are", " at a bound of the search, where the ",
+                  "normal approximation fails, so ", if (one) "it has" else "they have",
+                  " none")
+         }),
+    list(which = !narrow & b[, "rate"], terms = c("sigma", "p"),
+         say = function(j) paste0("a log-rate of ", named_components(j, FALSE), " is at the ",
+                                  "bound of the search, so the scale and the weight p ",
+                                  "have none")))
   drop <- logical(nrow(free))
   reasons <- character(0)
-  for (j in seq_len(fit$k)) {
-    mine <- free$component == j & free$term != "weight"
-    if (fit$narrow[j]) {
-      drop <- drop | mine
-      reasons <- c(reasons, paste0(
-        "component ", j, " is narrower than the spacing of the data, a spike with no ",
-        "likelihood theory behind it, so its parameters have none"))
-      next
-    }
-    if (fit$radians$beta[j] <= 1) {
-      drop <- drop | (mine & free$term == "mu")
-      reasons <- c(reasons, paste0(
-        "component ", j, " has a cusp (shape ", format(fit$radians$beta[j], digits = 3),
-        ", at most 1): the log-likelihood has kinks in its location at the data angles, ",
-        "so its location has none"))
-    }
-    b <- fit$at_bound[j, ]
-    if (is.null(fit$beta_fixed) && (b[["beta_min"]] || b[["beta_max"]])) {
-      drop <- drop | (mine & free$term == "beta")
-      reasons <- c(reasons, paste0(
-        "the shape of component ", j, " is at a bound of the search, where the normal ",
-        "approximation fails, so it has none"))
-    }
-    if (b[["rate"]]) {
-      drop <- drop | (mine & free$term %in% c("sigma", "p"))
-      reasons <- c(reasons, paste0(
-        "a log-rate of component ", j, " is at the bound of the search, so its scale and ",
-        "weight p have none"))
-    }
-  }
-  if (any(drop) && !all(drop)) {
-    reasons <- c(reasons, paste("the other standard errors are computed with those",
-                                "parameters held at their estimates"))
+  for (kind in kinds) {
+    j <- k[kind$which]
+    if (!length(j)) next
+    drop <- drop | (free$component %in% j & free$term %in% kind$terms)
+    reasons <- c(reasons, kind$say(j))
   }
   list(drop = drop, reasons = reasons)
+}
+
+# "component 2 is" or "components 1, 3 are"; without the verb on request.
+named_components <- function(j, verb = TRUE) {
+  one <- length(j) == 1L
+  paste0(if (one) "component " else "components ", paste(j, collapse = ", "),
+         if (verb) (if (one) " is" else " are"))
 }
 
 # The covariance of the coefficients that are not held, in the frame of
@@ -448,6 +455,10 @@ mixture_covariance <- function(fit) {
         "definite, so the likelihood there is too flat or too sharp for the normal",
         "approximation, and no parameter has a standard error"))
     }
+  }
+  if (!is.null(inv) && length(reasons)) {
+    reasons <- c(reasons, paste("the other standard errors are computed with those",
+                                "parameters held at their estimates"))
   }
   if (!is.null(inv)) {
     inv <- (inv + t(inv)) / 2
@@ -642,7 +653,7 @@ most_probable <- function(prob) {
 #' @export
 plot.wtpgn_mix <- function(x, type = c("histogram", "circle"), breaks = 24L,
                            col = "grey85", border = "grey40", curve_col = "#d95f02",
-                           lwd = 2, main = "Mixture of wrapped two-piece generalized normal laws",
+                           lwd = 2, main = "Wrapped two-piece generalized normal mixture",
                            center = NULL, ...) {
   call <- sys.call()
   type <- match.arg(type)

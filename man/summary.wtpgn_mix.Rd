@@ -45,7 +45,7 @@
   border = "grey40",
   curve_col = "#d95f02",
   lwd = 2,
-  main = "Mixture of wrapped two-piece generalized normal laws",
+  main = "Wrapped two-piece generalized normal mixture",
   center = NULL,
   ...
 )
