@@ -30,7 +30,7 @@ $(RLIB):
 # R packages that the package imports, and those suggested by the tests,
 # the vignette, the demo and the benchmarks.
 R_IMPORTS  := generics
-R_SUGGESTS := testthat circular knitr rmarkdown future future.apply progressr roxygen2
+R_SUGGESTS := testthat circular knitr rmarkdown future future.apply progressr movMF roxygen2
 
 # The ones of the packages named as arguments that R cannot find.
 R_MISSING = $(RSCRIPT) -e 'cat(Filter(function(p) !nzchar(system.file(package = p)), commandArgs(TRUE)))'

@@ -11,6 +11,12 @@ compare_styles <- data.frame(
   lty = c("dotted", "solid", "dashed", "longdash", "dotdash", "twodash", "F242"),
   stringsAsFactors = FALSE)
 
+# The laws fitted only when asked for (a mixture needs its number of
+# components), drawn in styles of their own that keep the same distances
+# from those of the default laws.
+optional_styles <- data.frame(model = "von Mises mixture", col = "#661100", lty = "4212",
+                              stringsAsFactors = FALSE)
+
 # Gauss-Legendre nodes and weights on [-1, 1] (Golub-Welsch), for the
 # probabilities of bins under the classical laws.
 gauss_legendre <- function(k) {
@@ -59,15 +65,25 @@ mean_direction <- function(x) {
   list(mu = atan2(S, C) %% two_pi, rbar = sqrt(C^2 + S^2))
 }
 
+# A1(kappa) = I1(kappa) / I0(kappa), the mean resultant length of the von
+# Mises law, and the concentration whose A1 is rbar. A1 rises from 0 to 1;
+# beyond the cap of 1e5 the Bessel ratio is 1 to rounding. Amos's bound
+# A1(k) >= k / (1 + sqrt(1 + k^2)) puts the root below 2 rbar / (1 - rbar^2),
+# which keeps the search off large arguments, where besselI is slow.
+a1_ratio <- function(k) besselI(k, 1, expon.scaled = TRUE) / besselI(k, 0, expon.scaled = TRUE)
+a1_inverse <- function(rbar, cap = 1e5) {
+  if (rbar < 1e-12) return(0)
+  upper <- if (rbar < 1) min(cap, 1.01 * 2 * rbar / (1 - rbar^2)) else cap
+  if (a1_ratio(upper) <= rbar) return(cap)
+  stats::uniroot(function(k) a1_ratio(k) - rbar, c(0, upper), tol = 1e-13)$root
+}
+
 # The von Mises fit: the mean direction and the concentration that solves
 # A1(kappa) = mean resultant length, for raw angles; for bins, the
 # multinomial likelihood maximized from there.
 fit_von_mises <- function(x, bins) {
   m <- mean_direction(x)
-  A1 <- function(k) besselI(k, 1, expon.scaled = TRUE) / besselI(k, 0, expon.scaled = TRUE)
-  # A1 rises from 0 to 1; beyond 1e5 the Bessel ratio is 1 to rounding.
-  kappa <- if (m$rbar < 1e-12) 0 else if (A1(1e5) <= m$rbar) 1e5 else
-    stats::uniroot(function(k) A1(k) - m$rbar, c(0, 1e5), tol = 1e-13)$root
+  kappa <- a1_inverse(m$rbar)
   if (is.null(bins)) {
     return(list(estimate = c(mu = m$mu, kappa = kappa),
                 loglik = sum(log(vm_density(x, m$mu, kappa)))))
@@ -111,6 +127,7 @@ law_density <- function(fit, theta) {
   switch(fit$law,
          "uniform" = rep(1 / two_pi, length(theta)),
          "von Mises" = vm_density(theta, est[["mu"]], est[["kappa"]]),
+         "von Mises mixture" = vm_mixture_density(theta, est),
          "wrapped Cauchy" = wc_density(theta, est[["mu"]], est[["rho"]]))
 }
 
@@ -128,7 +145,8 @@ describe_estimate <- function(est) {
 #' symmetric form, the wrapped normal and wrapped Laplace laws (the
 #' symmetric law with the shape held at 2 and at 1), the von Mises and the
 #' wrapped Cauchy laws to the same angles with the same likelihood, and
-#' ranks them by AIC.
+#' ranks them by AIC; on request also the mixture of \code{k} von Mises
+#' laws.
 #' @param x the angles, as in \code{\link{wtpgn_fit}}: radians, or an
 #'   object of class \code{"circular"}, whose units, zero and rotation the
 #'   table then reports the locations in.
@@ -136,7 +154,8 @@ describe_estimate <- function(est) {
 #'   \code{"uniform"}, \code{"wtpgn"} (the law with all four parameters
 #'   free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
 #'   normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
-#'   \code{"wrapped Cauchy"}.
+#'   \code{"wrapped Cauchy"}; and \code{"von Mises mixture"}, the mixture
+#'   of \code{k} von Mises laws, which is fitted only when named.
 #' @param bin_width,bin_origin,shape_min,penalty,threads as in
 #'   \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin
 #'   width given, are fitted as grouped angles by every law, so that the
@@ -144,6 +163,9 @@ describe_estimate <- function(est) {
 #'   \code{\link{wtpgn_fit}} as well and bounds the shape of the
 #'   \code{"wtpgn"} and \code{"symmetric"} fits.
 #' @param na.rm logical: drop missing angles?
+#' @param k the number of components of a mixture model, a single whole
+#'   number of at least 2 and at most the number of distinct angles (of
+#'   bins with angles, for grouped angles).
 #' @details
 #' The uniform law, density \eqn{1 / (2\pi)}{1 / (2 pi)}, has no free
 #' parameter: its log-likelihood is \eqn{-n \log(2\pi)}{-n log(2 pi)} for
@@ -162,6 +184,18 @@ describe_estimate <- function(est) {
 #' maximize the multinomial likelihood of the bins, with bin probabilities
 #' from a 20-point Gauss-Legendre rule. Grouped log-likelihoods leave out
 #' the multinomial coefficient, the same for every law.
+#'
+#' The von Mises mixture, density \eqn{\sum_j w_j f(\theta; \mu_j,
+#' \kappa_j)}{sum_j w_j f(theta; mu_j, kappa_j)}, is fitted by EM from
+#' several starts (circular k-means from k-means++ centres and from the
+#' quantiles of the angles, the same every time and without touching the
+#' random number state), the best of them polished by \code{\link{optim}}
+#' on the full likelihood; grouped angles by EM on the bins' centres, then
+#' on the multinomial likelihood of the bins. The concentrations are at
+#' most \eqn{10^5}{1e5}, the weights at least \eqn{10^{-8}}{1e-8}, so that
+#' no component collapses onto a single angle. Its \eqn{3k - 1}{3k - 1}
+#' free parameters are the weights but the last (one less the others),
+#' the locations and the concentrations.
 #' @return
 #' A data frame of class \code{c("wtpgn_compare", "data.frame")}, one row
 #' per law in the order of \code{models}:
@@ -176,16 +210,20 @@ describe_estimate <- function(est) {
 #'   \item{\code{dAIC}}{the difference from the smallest AIC of the laws
 #'     fitted.}
 #'   \item{\code{estimate}}{the free parameters' estimates in words, each
-#'     to 4 significant digits; \code{"(none)"} for the uniform law. The
-#'     location \code{mu} of every law is in the frame of \code{x} (for an
-#'     object of class \code{"circular"} its units, zero and rotation, as
+#'     to 4 significant digits; \code{"(none)"} for the uniform law; for
+#'     the mixture \code{weight1}, \code{mu1}, \code{kappa1},
+#'     \code{weight2}, \ldots, \code{mu}\emph{k}, \code{kappa}\emph{k},
+#'     its components in increasing location counter-clockwise from 0
+#'     radians. The location \code{mu} (\code{mu1}, \ldots) of every law
+#'     is in the frame of \code{x} (for an object of class
+#'     \code{"circular"} its units, zero and rotation, as
 #'     \code{\link{wtpgn_fit}} reports it), \code{sigma} in radians;
-#'     \code{kappa} and \code{rho} have no units.}
+#'     \code{kappa}, \code{rho} and the weights have no units.}
 #' }
 #' The fits are in attribute \code{"fits"}, named by law: those of
 #' \code{\link{wtpgn_fit}} for the laws of this package, and for the others
 #' lists of \code{law}, \code{estimate} (as in the table), \code{radians}
-#' (the estimate with the location in radians counter-clockwise from 0),
+#' (the estimate with the locations in radians counter-clockwise from 0),
 #' \code{loglik} and \code{df}.
 #'
 #' \code{print} shows the table in increasing AIC and \code{tidy} gives
@@ -198,7 +236,8 @@ describe_estimate <- function(est) {
 #' own, the same in every comparison: uniform indigo dotted, wtpgn
 #' vermilion solid, symmetric blue dashed, wrapped normal green long
 #' dashes, wrapped Laplace pink dot-dash, von Mises black two-dash,
-#' wrapped Cauchy olive long-short dashes. It needs a law of this package
+#' wrapped Cauchy olive long-short dashes, von Mises mixture brown
+#' dashes and dots. It needs a law of this package
 #' among the models (its fit holds the angles) and returns the comparison
 #' invisibly.
 #' @seealso
@@ -213,6 +252,9 @@ describe_estimate <- function(est) {
 #' cmp
 #' cmp[, c("model", "dAIC")]
 #' plot(cmp)
+#' ## the classical two-component mixture against the single von Mises law
+#' wtpgn_compare(x, models = c("wrapped normal", "von Mises", "von Mises mixture"),
+#'               k = 2, threads = 1)
 #'
 #' \donttest{
 #' ## every law, the package's own law "wtpgn" among them (some seconds)
@@ -228,19 +270,32 @@ describe_estimate <- function(est) {
 wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrapped normal",
                                         "wrapped Laplace", "von Mises", "wrapped Cauchy"),
                           bin_width = "auto", bin_origin = NULL, shape_min = 0.5,
-                          penalty = 1, threads = default_threads(), na.rm = FALSE) {
+                          penalty = 1, threads = default_threads(), na.rm = FALSE, k = 2) {
   call <- sys.call()
-  laws <- eval(formals(wtpgn_compare)$models)
+  laws <- c(eval(formals(wtpgn_compare)$models), optional_styles$model)
   if (!(is.character(models) && length(models) && all(models %in% laws))) {
     fail(call, "'models' must name laws among ",
          paste0("\"", laws, "\"", collapse = ", "), ".")
   }
   models <- unique(models)
+  if (!is_whole_number(k, 2)) {
+    fail(call, "'k', the number of components of a mixture, must be a single whole ",
+         "number, at least 2.")
+  }
   frame <- angle_frame(x)
   angles <- as_sample(x, "x", call, as_flag(na.rm, "na.rm", call))
   g <- grouping_of(angles, bin_width, bin_origin, call)
   bins <- if (!is.null(g$bin_width)) {
     bin_table(angles, as_bin_width(g$bin_width, call), as_bin_origin(g$bin_origin, call))
+  }
+  if ("von Mises mixture" %in% models) {
+    # Each component needs an angle (a bin, for grouped angles) of its own.
+    distinct <- if (is.null(bins)) length(unique(angles %% two_pi)) else length(bins$counts)
+    if (k > distinct) {
+      fail(call, "'k' = ", k, " components need as many distinct ",
+           if (is.null(bins)) "angles" else "bins of angles", ", and there are only ",
+           distinct, ": ask for fewer components.")
+    }
   }
   own <- function(...) {
     # The caller's grouping as given, which the fit reads as grouping_of
@@ -252,7 +307,8 @@ wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrappe
   # the fits of this package report theirs.
   classical <- function(law, f) {
     est <- f$estimate
-    if ("mu" %in% names(est)) est[["mu"]] <- user_angle(est[["mu"]], frame)
+    at <- grep("^mu[0-9]*$", names(est))
+    est[at] <- user_angle(est[at], frame)
     list(law = law, estimate = est, radians = f$estimate, loglik = f$loglik,
          df = length(est))
   }
@@ -264,6 +320,7 @@ wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrappe
            "wrapped normal" = own(symmetric = TRUE, beta = 2),
            "wrapped Laplace" = own(symmetric = TRUE, beta = 1),
            "von Mises" = classical(m, fit_von_mises(angles, bins)),
+           "von Mises mixture" = classical(m, fit_von_mises_mixture(angles, k, bins)),
            "wrapped Cauchy" = classical(m, fit_wrapped_cauchy(angles, bins)))
   })
   names(fits) <- models

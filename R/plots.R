@@ -250,7 +250,8 @@ plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), breaks = 24L,
   }
   base <- own[[1L]]
   frame <- base$frame
-  style <- compare_styles[match(names(fits), compare_styles$model), ]
+  styles <- rbind(compare_styles, optional_styles)
+  style <- styles[match(names(fits), styles$model), ]
   # The bars and the curves at the points the fit's plot draws them, so that
   # the density scale can hold them all: the histogram's in the frame of
   # the angles (densities per unit of it), the rose diagram's in radians.

@@ -17,7 +17,8 @@ wtpgn_compare(
   shape_min = 0.5,
   penalty = 1,
   threads = default_threads(),
-  na.rm = FALSE
+  na.rm = FALSE,
+  k = 2
 )
 
 \method{[}{wtpgn_compare}(x, ...)
@@ -45,7 +46,8 @@ table then reports the locations in.}
 \code{"uniform"}, \code{"wtpgn"} (the law with all four parameters
 free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
 normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
-\code{"wrapped Cauchy"}.}
+\code{"wrapped Cauchy"}; and \code{"von Mises mixture"}, the mixture
+of \code{k} von Mises laws, which is fitted only when named.}
 
 \item{bin_width, bin_origin, shape_min, penalty, threads}{as in
 \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin
@@ -55,6 +57,10 @@ log-likelihoods compare. \code{shape_min} is that of
 \code{"wtpgn"} and \code{"symmetric"} fits.}
 
 \item{na.rm}{logical: drop missing angles?}
+
+\item{k}{the number of components of a mixture model, a single whole
+number of at least 2 and at most the number of distinct angles (of
+bins with angles, for grouped angles).}
 
 \item{...}{for \code{plot}, further arguments to the plot of a fit; for
 \code{[}, the rows and columns to take; unused otherwise.}
@@ -90,16 +96,20 @@ per law in the order of \code{models}:
   \item{\code{dAIC}}{the difference from the smallest AIC of the laws
     fitted.}
   \item{\code{estimate}}{the free parameters' estimates in words, each
-    to 4 significant digits; \code{"(none)"} for the uniform law. The
-    location \code{mu} of every law is in the frame of \code{x} (for an
-    object of class \code{"circular"} its units, zero and rotation, as
+    to 4 significant digits; \code{"(none)"} for the uniform law; for
+    the mixture \code{weight1}, \code{mu1}, \code{kappa1},
+    \code{weight2}, \ldots, \code{mu}\emph{k}, \code{kappa}\emph{k},
+    its components in increasing location counter-clockwise from 0
+    radians. The location \code{mu} (\code{mu1}, \ldots) of every law
+    is in the frame of \code{x} (for an object of class
+    \code{"circular"} its units, zero and rotation, as
     \code{\link{wtpgn_fit}} reports it), \code{sigma} in radians;
-    \code{kappa} and \code{rho} have no units.}
+    \code{kappa}, \code{rho} and the weights have no units.}
 }
 The fits are in attribute \code{"fits"}, named by law: those of
 \code{\link{wtpgn_fit}} for the laws of this package, and for the others
 lists of \code{law}, \code{estimate} (as in the table), \code{radians}
-(the estimate with the location in radians counter-clockwise from 0),
+(the estimate with the locations in radians counter-clockwise from 0),
 \code{loglik} and \code{df}.
 
 \code{print} shows the table in increasing AIC and \code{tidy} gives
@@ -112,7 +122,8 @@ holds every curve and bar, each law in a colour and line type of its
 own, the same in every comparison: uniform indigo dotted, wtpgn
 vermilion solid, symmetric blue dashed, wrapped normal green long
 dashes, wrapped Laplace pink dot-dash, von Mises black two-dash,
-wrapped Cauchy olive long-short dashes. It needs a law of this package
+wrapped Cauchy olive long-short dashes, von Mises mixture brown
+dashes and dots. It needs a law of this package
 among the models (its fit holds the angles) and returns the comparison
 invisibly.
 }
@@ -121,7 +132,8 @@ Fits the uniform law, the wrapped two-piece generalized normal law, its
 symmetric form, the wrapped normal and wrapped Laplace laws (the
 symmetric law with the shape held at 2 and at 1), the von Mises and the
 wrapped Cauchy laws to the same angles with the same likelihood, and
-ranks them by AIC.
+ranks them by AIC; on request also the mixture of \code{k} von Mises
+laws.
 }
 \details{
 The uniform law, density \eqn{1 / (2\pi)}{1 / (2 pi)}, has no free
@@ -141,6 +153,18 @@ its location and the logit of \eqn{\rho}{rho}; for grouped angles both
 maximize the multinomial likelihood of the bins, with bin probabilities
 from a 20-point Gauss-Legendre rule. Grouped log-likelihoods leave out
 the multinomial coefficient, the same for every law.
+
+The von Mises mixture, density \eqn{\sum_j w_j f(\theta; \mu_j,
+\kappa_j)}{sum_j w_j f(theta; mu_j, kappa_j)}, is fitted by EM from
+several starts (circular k-means from k-means++ centres and from the
+quantiles of the angles, the same every time and without touching the
+random number state), the best of them polished by \code{\link{optim}}
+on the full likelihood; grouped angles by EM on the bins' centres, then
+on the multinomial likelihood of the bins. The concentrations are at
+most \eqn{10^5}{1e5}, the weights at least \eqn{10^{-8}}{1e-8}, so that
+no component collapses onto a single angle. Its \eqn{3k - 1}{3k - 1}
+free parameters are the weights but the last (one less the others),
+the locations and the concentrations.
 }
 \examples{
 set.seed(1)
@@ -152,6 +176,9 @@ cmp <- wtpgn_compare(x, models = c("uniform", "wrapped normal", "von Mises",
 cmp
 cmp[, c("model", "dAIC")]
 plot(cmp)
+## the classical two-component mixture against the single von Mises law
+wtpgn_compare(x, models = c("wrapped normal", "von Mises", "von Mises mixture"),
+              k = 2, threads = 1)
 
 \donttest{
 ## every law, the package's own law "wtpgn" among them (some seconds)

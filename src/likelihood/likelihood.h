@@ -49,6 +49,13 @@ struct fit_context {
   // strength, p within [1 / (1 + e^s), 1 - 1 / (1 + e^s)]).
   int weight_rule;
   double weight_strength;
+  // A mixture's component may collapse onto one angle, where the raw
+  // likelihood of the mixture grows without bound: with a strength c > 0
+  // the search maximizes the log-likelihood minus c (gap / w)^2, w the
+  // wider side's scale exp(-min(W, I)). 0 for single fits, whose
+  // likelihood is bounded.
+  double width_strength;
+  double width_gap;
   // Flag: a local search also stops once its values lie within a few ulps
   // of their size apart. The sum over a large sample carries rounding of
   // that order, so the usual absolute tolerance on the values would only
@@ -65,8 +72,12 @@ constexpr int weight_rule_bound = 2;
 // the bound (or for a NaN difference).
 double weight_rule_term(const fit_context& ctx, double W, double I);
 
-// The log-likelihood plus the weight rule's term: what the search
-// maximizes.
+// What the width penalty adds at log-rates W and I: 0 without one, else
+// -c (gap e^min(W, I))^2.
+double width_penalty_term(const fit_context& ctx, double W, double I);
+
+// The log-likelihood plus the weight rule's and the width penalty's terms:
+// what the search maximizes.
 double context_objective_loglik(const fit_context& ctx, double mu, double W,
                                 double I, double beta);
 

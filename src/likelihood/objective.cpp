@@ -21,11 +21,20 @@ double weight_rule_term(const fit_context& ctx, double W, double I) {
   return ctx.weight_strength * (std::log(4.0) - a - 2 * std::log1p(std::exp(-a)));
 }
 
+double width_penalty_term(const fit_context& ctx, double W, double I) {
+  if (!(ctx.width_strength > 0)) return 0;
+  // The wider side's rate e^min(W, I) times the gap: the penalty grows as
+  // the square of how many gaps fit in the law's width's reciprocal, which
+  // outgrows the log of the density that a collapse gains.
+  const double z = ctx.width_gap * std::exp(W < I ? W : I);
+  return -ctx.width_strength * (z * z);
+}
+
 double context_objective_loglik(const fit_context& ctx, double mu, double W,
                                 double I, double beta) {
   const double L = context_loglik(ctx, mu, W, I, beta);
-  if (ctx.weight_rule == weight_rule_none) return L;
-  return L + weight_rule_term(ctx, W, I);
+  if (ctx.weight_rule == weight_rule_none && !(ctx.width_strength > 0)) return L;
+  return (L + weight_rule_term(ctx, W, I)) + width_penalty_term(ctx, W, I);
 }
 
 double fit_objective(const double* x, const fit_context& ctx) {

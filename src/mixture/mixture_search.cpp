@@ -1,0 +1,559 @@
+// The local search of a mixture: EM from a starting mixture, each
+// component's step a short local search of its weighted log-likelihood,
+// then a direct polish of the whole penalized log-likelihood until no small
+// step of any single parameter raises it.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "likelihood/likelihood.h"
+#include "mixture/mixture_search.h"
+#include "wrapped/wrapped.h"
+
+namespace pelorn {
+
+namespace {
+
+const double neg_inf = -std::numeric_limits<double>::infinity();
+
+// The component step's context: the sample's values with the weights of
+// one component's posterior, and the rules of the component's search.
+fit_context component_context(const mixture_sample& s, const mixture_rules& rules,
+                              const double* weights) {
+  fit_context ctx = {};
+  ctx.tail_from = s.tail_from;
+  ctx.symmetric = rules.symmetric;
+  ctx.fixed_shape = rules.fixed_shape;
+  ctx.shape_value = rules.shape_value;
+  ctx.shape_min = rules.shape_min;
+  ctx.shape_max = rules.shape_max;
+  ctx.rate_bound = rules.rate_bound;
+  ctx.weight_rule = rules.weight_rule;
+  ctx.weight_strength = rules.weight_strength;
+  ctx.width_strength = rules.width_strength;
+  ctx.width_gap = rules.width_gap;
+  if (s.grouped) {
+    ctx.grouped = 1;
+    ctx.counts = weights;
+    ctx.n_bins = s.size();
+    ctx.bin_width = s.bin_width;
+    ctx.bin_origin = s.bin_origin;
+  } else {
+    ctx.angles = s.values.data();
+    ctx.n_angles = s.size();
+    ctx.distinct = s.values.data();
+    ctx.n_distinct = s.size();
+    ctx.weights = weights;
+    ctx.far_wraps = 1;
+  }
+  return ctx;
+}
+
+int component_dimension(const mixture_rules& rules) {
+  return 4 - rules.symmetric - rules.fixed_shape;
+}
+
+}  // namespace
+
+mixture_workspace::mixture_workspace(const mixture_sample& sample, const mixture_rules& r,
+                                     int components)
+    : s(&sample), rules(&r), k(components),
+      terms(static_cast<std::size_t>(components) * sample.size()),
+      posterior(static_cast<std::size_t>(components) * sample.size()),
+      step_weights(static_cast<std::size_t>(sample.size())) {}
+
+double mixture_objective(mixture_workspace* ws, const double* weights,
+                         const mixture_component* comps, int fast, double* loglik) {
+  const int k = ws->k;
+  double penalty = 0;
+  std::vector<double> logw(static_cast<std::size_t>(k));
+  for (int j = 0; j < k; ++j) {
+    if (!component_admissible(*ws->rules, comps[j])) return neg_inf;
+    penalty += component_penalty(*ws->rules, comps[j]);
+    logw[j] = std::log(weights[j]);
+  }
+  mixture_component_terms(*ws->s, comps, k, fast, ws->terms.data());
+  ws->evaluations += k;
+  const double L = mixture_loglik_from_terms(*ws->s, ws->terms.data(), logw.data(), k,
+                                             ws->posterior.data());
+  if (loglik) *loglik = L;
+  const double f = L + penalty;
+  return std::isfinite(f) ? f : neg_inf;
+}
+
+double run_em(mixture_workspace* ws, double* weights, mixture_component* comps,
+              int max_iterations) {
+  const mixture_sample& s = *ws->s;
+  const int k = ws->k, m = s.size();
+  const int d = component_dimension(*ws->rules);
+  double f = mixture_objective(ws, weights, comps, 1, nullptr);
+  if (!(f > neg_inf)) return f;
+  for (int it = 0; it < max_iterations; ++it) {
+    // The posterior of the objective just evaluated is the E step.
+    std::vector<double> post(ws->posterior);
+    for (int j = 0; j < k; ++j) {
+      double nj = 0;
+      for (int i = 0; i < m; ++i) {
+        const double w = s.counts[i] * post[static_cast<std::size_t>(j) * m + i];
+        ws->step_weights[i] = w;
+        nj += w;
+      }
+      // A component that holds no angle keeps a weight the logs can take;
+      // the rules' penalties keep its step bounded.
+      weights[j] = nj > 0 ? nj / s.total : 1e-300;
+      const fit_context ctx = component_context(s, *ws->rules, ws->step_weights.data());
+      double x[4] = {0, 0, 0, 0};
+      pack_search_vector(ctx, comps[j].mu, comps[j].W, comps[j].I, comps[j].log_beta, x);
+      // A short search: the step need only raise the component's part,
+      // and the next E step moves its target anyway.
+      int evals = 0;
+      local_minimize_step(ctx, x, d, it == 0 ? 0.05 : 0.01, 12 * (d + 1), 1e-8, 1e-9,
+                          &evals);
+      ws->evaluations += evals;
+      unpack_search_vector(ctx, x, &comps[j].mu, &comps[j].W, &comps[j].I,
+                           &comps[j].log_beta);
+    }
+    double total = 0;
+    for (int j = 0; j < k; ++j) total += weights[j];
+    for (int j = 0; j < k; ++j) weights[j] /= total;
+    const double g = mixture_objective(ws, weights, comps, 1, nullptr);
+    ws->iterations = it + 1;
+    if (!(g > neg_inf)) return g;
+    const double gain = g - f;
+    f = g;
+    if (gain <= 1e-6 * (1 + std::fabs(g))) break;
+  }
+  return f;
+}
+
+// ---- the direct polish --------------------------------------------------
+
+int mixture_dimension(const mixture_rules& rules, int k) {
+  return k * component_dimension(rules) + (k - 1);
+}
+
+void pack_mixture(const mixture_rules& rules, const double* weights,
+                  const mixture_component* comps, int k, double* x) {
+  int at = 0;
+  for (int j = 0; j < k; ++j) {
+    x[at++] = comps[j].mu;
+    x[at++] = comps[j].W;
+    if (!rules.symmetric) x[at++] = comps[j].I;
+    if (!rules.fixed_shape) x[at++] = comps[j].log_beta;
+  }
+  // Log-odds of each weight against the last one's.
+  for (int j = 0; j + 1 < k; ++j) x[at++] = std::log(weights[j]) - std::log(weights[k - 1]);
+}
+
+void unpack_mixture(const mixture_rules& rules, const double* x, int k, double* weights,
+                    mixture_component* comps) {
+  int at = 0;
+  for (int j = 0; j < k; ++j) {
+    comps[j].mu = x[at++];
+    comps[j].W = x[at++];
+    comps[j].I = rules.symmetric ? comps[j].W : x[at++];
+    comps[j].log_beta = rules.fixed_shape ? std::log(rules.shape_value) : x[at++];
+  }
+  double top = 0;
+  for (int j = 0; j + 1 < k; ++j) top = std::fmax(top, x[at + j]);
+  double sum = std::exp(-top);
+  for (int j = 0; j + 1 < k; ++j) sum += std::exp(x[at + j] - top);
+  for (int j = 0; j + 1 < k; ++j) weights[j] = std::exp(x[at + j] - top) / sum;
+  weights[k - 1] = std::exp(-top) / sum;
+}
+
+double polish_value(mixture_workspace* ws, const double* x) {
+  const int k = ws->k;
+  std::vector<double> w(static_cast<std::size_t>(k));
+  std::vector<mixture_component> c(static_cast<std::size_t>(k));
+  unpack_mixture(*ws->rules, x, k, w.data(), c.data());
+  const double f = mixture_objective(ws, w.data(), c.data(), ws->fast, nullptr);
+  // Every impossible point shares one flat value, as in single fits.
+  return f > neg_inf ? -f : objective_penalty;
+}
+
+namespace {
+
+// Nelder-Mead with the standard coefficients on the negated objective,
+// from x (overwritten with the best vertex): steps relative to each
+// component, a small absolute one for a zero. Returns the best value.
+template <class Value>
+double simplex_search(const Value& value, std::vector<double>& x, double step,
+                      int max_evals, double tol_f) {
+  const int d = static_cast<int>(x.size());
+  std::vector<std::vector<double>> v(static_cast<std::size_t>(d + 1), x);
+  std::vector<double> f(static_cast<std::size_t>(d + 1));
+  for (int i = 0; i < d; ++i) {
+    v[i + 1][i] = x[i] != 0 ? x[i] * (1 + step) : 0.005 * step;
+  }
+  for (int i = 0; i <= d; ++i) f[i] = value(v[i].data());
+  int evals = d + 1;
+  // Stable order by value: among ties the older vertex keeps its place.
+  auto sort_vertices = [&]() {
+    for (int i = 1; i <= d; ++i) {
+      std::vector<double> row = v[i];
+      const double fi = f[i];
+      int a = i;
+      while (a > 0 && fi < f[a - 1]) {
+        v[a] = v[a - 1];
+        f[a] = f[a - 1];
+        --a;
+      }
+      v[a] = row;
+      f[a] = fi;
+    }
+  };
+  sort_vertices();
+  std::vector<double> c(d), r(d), e(d), q(d);
+  while (evals < max_evals) {
+    double dx = 0, df = 0;
+    for (int i = 1; i <= d; ++i) {
+      for (int j = 0; j < d; ++j) {
+        dx = std::fmax(dx, std::fabs(v[i][j] - v[0][j]) / (std::fabs(v[0][j]) + 1));
+      }
+      df = std::fmax(df, std::fabs(f[i] - f[0]));
+    }
+    const double tol = std::fmax(tol_f, 1e-15 * std::fabs(f[0]));
+    if ((df <= tol && dx <= 1e-7) || dx <= 2e-15) break;
+    for (int j = 0; j < d; ++j) {
+      double sum = 0;
+      for (int i = 0; i < d; ++i) sum += v[i][j];
+      c[j] = sum / d;
+    }
+    const std::vector<double>& worst = v[d];
+    for (int j = 0; j < d; ++j) r[j] = (c[j] + c[j]) - worst[j];
+    const double fr = value(r.data());
+    ++evals;
+    bool shrink = false;
+    if (fr < f[0]) {
+      for (int j = 0; j < d; ++j) e[j] = 3 * c[j] - (worst[j] + worst[j]);
+      const double fe = value(e.data());
+      ++evals;
+      if (fe < fr) {
+        v[d] = e;
+        f[d] = fe;
+      } else {
+        v[d] = r;
+        f[d] = fr;
+      }
+    } else if (fr < f[d - 1]) {
+      v[d] = r;
+      f[d] = fr;
+    } else {
+      const bool outside = fr < f[d];
+      for (int j = 0; j < d; ++j) {
+        q[j] = outside ? 1.5 * c[j] - 0.5 * worst[j] : 0.5 * c[j] + 0.5 * worst[j];
+      }
+      const double fq = value(q.data());
+      ++evals;
+      if (outside ? fq <= fr : fq < f[d]) {
+        v[d] = q;
+        f[d] = fq;
+      } else {
+        shrink = true;
+      }
+    }
+    if (shrink) {
+      for (int i = 1; i <= d; ++i) {
+        for (int j = 0; j < d; ++j) v[i][j] = (v[i][j] - v[0][j]) * 0.5 + v[0][j];
+        f[i] = value(v[i].data());
+      }
+      evals += d;
+    }
+    sort_vertices();
+  }
+  x = v[0];
+  return f[0];
+}
+
+// Tries steps of each single parameter of 1e-3 and 1e-5 of its size (at
+// least of 1) both ways and moves x to the best that lowers the value by
+// more than `gain`. Returns whether x moved.
+bool coordinate_step(mixture_workspace* ws, std::vector<double>& x, double* value,
+                     double gain) {
+  const int d = static_cast<int>(x.size());
+  std::vector<double> best = x;
+  double best_value = *value;
+  for (int j = 0; j < d; ++j) {
+    for (double h : {1e-3, -1e-3, 1e-5, -1e-5}) {
+      std::vector<double> y = x;
+      y[j] += h * std::fmax(1.0, std::fabs(x[j]));
+      const double v = polish_value(ws, y.data());
+      if (v < best_value - gain) {
+        best_value = v;
+        best = y;
+      }
+    }
+  }
+  if (best_value < *value) {
+    x = best;
+    *value = best_value;
+    return true;
+  }
+  return false;
+}
+
+// For a cusp the maximum in its location sits on a data value: tries the
+// two nearest values on each side of each cusp's location, with the rest
+// held, and keeps what raises the objective.
+bool anchor_cusps(mixture_workspace* ws, std::vector<double>& x, double* value) {
+  const mixture_sample& s = *ws->s;
+  if (s.grouped || s.size() == 0) return false;
+  const mixture_rules& rules = *ws->rules;
+  const int per = component_dimension(rules);
+  bool moved = false;
+  for (int j = 0; j < ws->k; ++j) {
+    const double log_beta =
+        rules.fixed_shape ? std::log(rules.shape_value) : x[j * per + per - 1];
+    if (!(log_beta <= 0)) continue;
+    const double mu = reduce_angle(x[j * per]);
+    const int m = s.size();
+    int hi = 0;
+    while (hi < m && s.values[hi] < mu) ++hi;
+    for (int o : {-2, -1, 0, 1}) {
+      const int i = ((hi + o) % m + m) % m;
+      std::vector<double> y = x;
+      // The value in the turn of the current location, so that the other
+      // parameters keep their meaning.
+      y[j * per] = x[j * per] + std::remainder(s.values[i] - x[j * per], two_pi);
+      const double v = polish_value(ws, y.data());
+      if (v < *value) {
+        *value = v;
+        x = y;
+        moved = true;
+      }
+    }
+  }
+  return moved;
+}
+
+}  // namespace
+
+namespace {
+
+// One component's parameters searched on the whole objective with the
+// others held: their terms stay in the workspace, so that a point costs one
+// component's terms. Leaves the workspace's terms those of the result.
+double search_component(mixture_workspace* ws, double* weights, mixture_component* comps,
+                        int j, double step) {
+  const mixture_sample& s = *ws->s;
+  const mixture_rules& rules = *ws->rules;
+  const int k = ws->k, m = s.size();
+  const int per = component_dimension(rules);
+  std::vector<double> logw(static_cast<std::size_t>(k));
+  double held = 0;
+  for (int i = 0; i < k; ++i) {
+    logw[i] = std::log(weights[i]);
+    if (i != j) held += component_penalty(rules, comps[i]);
+  }
+  double* slice = ws->terms.data() + static_cast<std::size_t>(j) * m;
+  auto unpack = [&](const double* x, mixture_component* c) {
+    c->mu = x[0];
+    c->W = x[1];
+    c->I = rules.symmetric ? x[1] : x[2];
+    c->log_beta = rules.fixed_shape ? std::log(rules.shape_value) : x[per - 1];
+  };
+  auto value = [&](const double* x) {
+    mixture_component c;
+    unpack(x, &c);
+    if (!component_admissible(rules, c)) return objective_penalty;
+    mixture_component_terms(s, &c, 1, ws->fast, slice);
+    ws->evaluations += 1;
+    const double f = mixture_loglik_from_terms(s, ws->terms.data(), logw.data(), k, nullptr) +
+                     (held + component_penalty(rules, c));
+    return std::isfinite(f) ? -f : objective_penalty;
+  };
+  std::vector<double> x(static_cast<std::size_t>(per));
+  x[0] = comps[j].mu;
+  x[1] = comps[j].W;
+  if (!rules.symmetric) x[2] = comps[j].I;
+  if (!rules.fixed_shape) x[per - 1] = comps[j].log_beta;
+  const double best = simplex_search(value, x, step, 40 * per, 1e-10);
+  unpack(x.data(), &comps[j]);
+  mixture_component_terms(s, &comps[j], 1, ws->fast, slice);
+  ws->evaluations += 1;
+  return best < objective_penalty ? -best : neg_inf;
+}
+
+// The weights that maximize the objective with the components held: the
+// fixed point of the posterior shares, which raises the (concave in the
+// weights) log-likelihood at every step. The terms stay as they are.
+double settle_weights(mixture_workspace* ws, double* weights, const mixture_component* comps) {
+  const mixture_sample& s = *ws->s;
+  const int k = ws->k, m = s.size();
+  std::vector<double> logw(static_cast<std::size_t>(k));
+  double penalty = 0;
+  for (int j = 0; j < k; ++j) penalty += component_penalty(*ws->rules, comps[j]);
+  double f = neg_inf;
+  for (int it = 0; it < 200; ++it) {
+    for (int j = 0; j < k; ++j) logw[j] = std::log(weights[j]);
+    const double g = mixture_loglik_from_terms(s, ws->terms.data(), logw.data(), k,
+                                               ws->posterior.data()) + penalty;
+    if (!(g > neg_inf)) return g;
+    const bool done = g - f <= 1e-12 * (1 + std::fabs(g));
+    f = g;
+    if (done) break;
+    double total = 0;
+    for (int j = 0; j < k; ++j) {
+      double nj = 0;
+      for (int i = 0; i < m; ++i) nj += s.counts[i] * ws->posterior[static_cast<std::size_t>(j) * m + i];
+      weights[j] = nj > 0 ? nj : 1e-300 * s.total;
+      total += weights[j];
+    }
+    for (int j = 0; j < k; ++j) weights[j] /= total;
+  }
+  return f;
+}
+
+// The gradient of the value at x by central differences of 1e-6 of each
+// component's size (at least of 1), one-sided where one side leaves the
+// box. A component at the edge of the box whose descent leads out of it
+// is pinned there: its gradient is 0, the gradient projected on the box.
+// Returns false where neither side is inside it.
+bool value_gradient(mixture_workspace* ws, const std::vector<double>& x, double fx,
+                    std::vector<double>& g) {
+  const int d = static_cast<int>(x.size());
+  std::vector<double> y = x;
+  for (int j = 0; j < d; ++j) {
+    const double h = 1e-6 * std::fmax(1.0, std::fabs(x[j]));
+    y[j] = x[j] + h;
+    const double up = polish_value(ws, y.data());
+    y[j] = x[j] - h;
+    const double down = polish_value(ws, y.data());
+    y[j] = x[j];
+    const bool up_ok = up < objective_penalty, down_ok = down < objective_penalty;
+    if (up_ok && down_ok) {
+      g[j] = (up - down) / (2 * h);
+    } else if (up_ok) {
+      g[j] = (up - fx) / h;
+      if (g[j] > 0) g[j] = 0;
+    } else if (down_ok) {
+      g[j] = (fx - down) / h;
+      if (g[j] < 0) g[j] = 0;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Quasi-Newton (BFGS on the inverse Hessian, backtracking line search) on
+// the negated objective from x, overwritten with the best point found.
+// Stops when an iteration lowers the value by less than 1e-10 of its size
+// twice running, or after max_iterations. Returns the value.
+double quasi_newton(mixture_workspace* ws, std::vector<double>& x, int max_iterations) {
+  const int d = static_cast<int>(x.size());
+  double f = polish_value(ws, x.data());
+  if (!(f < objective_penalty)) return f;
+  std::vector<double> g(d), g_new(d), p(d), y(d), s(d), Hy(d), x_new(d);
+  std::vector<double> H(static_cast<std::size_t>(d) * d, 0.0);
+  if (!value_gradient(ws, x, f, g)) return f;
+  double gmax = 0;
+  for (double v : g) gmax = std::fmax(gmax, std::fabs(v));
+  // A first step of a hundredth in the steepest coordinate; the curvature
+  // met there scales the rest.
+  const double first = gmax > 0 ? 0.01 / gmax : 1;
+  for (int j = 0; j < d; ++j) H[j * d + j] = first;
+  int quiet = 0;
+  for (int it = 0; it < max_iterations; ++it) {
+    for (int i = 0; i < d; ++i) {
+      double v = 0;
+      for (int j = 0; j < d; ++j) v -= H[i * d + j] * g[j];
+      // A pinned component stays where it is.
+      p[i] = g[i] == 0 ? 0 : v;
+    }
+    double slope = 0;
+    for (int j = 0; j < d; ++j) slope += p[j] * g[j];
+    // Not a descent direction: start the curvature over along -g.
+    if (!(slope < 0)) {
+      std::fill(H.begin(), H.end(), 0.0);
+      for (int j = 0; j < d; ++j) {
+        H[j * d + j] = first;
+        p[j] = -first * g[j];
+      }
+      slope = 0;
+      for (int j = 0; j < d; ++j) slope += p[j] * g[j];
+      if (!(slope < 0)) break;
+    }
+    double t = 1, f_new = objective_penalty;
+    bool found = false;
+    for (int back = 0; back < 40; ++back, t *= 0.5) {
+      for (int j = 0; j < d; ++j) x_new[j] = x[j] + t * p[j];
+      f_new = polish_value(ws, x_new.data());
+      if (f_new <= f + 1e-4 * t * slope) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) break;
+    const double gain = f - f_new;
+    if (!value_gradient(ws, x_new, f_new, g_new)) break;
+    for (int j = 0; j < d; ++j) {
+      s[j] = x_new[j] - x[j];
+      y[j] = g_new[j] - g[j];
+    }
+    x = x_new;
+    f = f_new;
+    g = g_new;
+    double sy = 0;
+    for (int j = 0; j < d; ++j) sy += s[j] * y[j];
+    if (sy > 1e-300) {
+      for (int i = 0; i < d; ++i) {
+        double v = 0;
+        for (int j = 0; j < d; ++j) v += H[i * d + j] * y[j];
+        Hy[i] = v;
+      }
+      double yHy = 0;
+      for (int j = 0; j < d; ++j) yHy += y[j] * Hy[j];
+      const double a = (1 + yHy / sy) / sy;
+      for (int i = 0; i < d; ++i) {
+        for (int j = 0; j < d; ++j) {
+          H[i * d + j] += a * s[i] * s[j] - (Hy[i] * s[j] + s[i] * Hy[j]) / sy;
+        }
+      }
+    }
+    quiet = gain <= 1e-10 * (1 + std::fabs(f)) ? quiet + 1 : 0;
+    if (quiet >= 2) break;
+  }
+  return f;
+}
+
+}  // namespace
+
+double polish_mixture(mixture_workspace* ws, double* weights, mixture_component* comps,
+                      double step, int rounds) {
+  const int k = ws->k;
+  ws->converged = 0;
+  double f = mixture_objective(ws, weights, comps, ws->fast, nullptr);
+  if (!(f > neg_inf)) return f;
+  // A round of searches of one component at a time first: cheap, as a
+  // point costs one component's terms, and it takes the larger steps
+  // that are left after EM.
+  for (int j = 0; j < k; ++j) search_component(ws, weights, comps, j, step);
+  std::vector<double> x(static_cast<std::size_t>(mixture_dimension(*ws->rules, k)));
+  pack_mixture(*ws->rules, weights, comps, k, x.data());
+  double value = -f;
+  for (int check = 0; check < rounds; ++check) {
+    // Where the steps found more, a kink may hold the quasi-Newton search
+    // (a cusp's location between data values): a simplex search first.
+    if (check > 0) {
+      auto at = [ws](const double* y) { return polish_value(ws, y); };
+      value = simplex_search(at, x, 1e-3, 100 * static_cast<int>(x.size()), 1e-10);
+    }
+    value = quasi_newton(ws, x, 200);
+    // The local maximum to tolerance: no cusp's location at a nearby data
+    // value and no small step of any single parameter raises the objective
+    // by more than 1e-6.
+    const bool anchored = anchor_cusps(ws, x, &value);
+    const bool stepped = coordinate_step(ws, x, &value, 1e-6);
+    if (!anchored && !stepped) {
+      ws->converged = 1;
+      break;
+    }
+  }
+  unpack_mixture(*ws->rules, x.data(), k, weights, comps);
+  f = mixture_objective(ws, weights, comps, ws->fast, nullptr);
+  return f;
+}
+
+}  // namespace pelorn
