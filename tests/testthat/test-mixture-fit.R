@@ -174,6 +174,24 @@ test_that("predict and augment agree with dwtpgn_mix", {
   expect_identical(c(g$k, g$nobs, g$df), c(2L, 400L, 9L))
 })
 
+test_that("angles recorded to whole degrees are fitted as the bins they stand for", {
+  set.seed(8)
+  x <- rwtpgn_mix(200, c(0.5, 0.5), c(1, 4), 0.4, 0.5, 2)
+  deg <- round(x * 180 / pi) * pi / 180
+  fit <- wtpgn_mix(deg, k = 2, beta = 2, threads = 2, seed = 1)
+  expect_identical(fit$grouping, "recorded")
+  expect_output(print(fit), "Angles recorded to 1 degree")
+  # The grouped log-likelihood: each angle's bin of one degree centred on
+  # it, its probability from pwtpgn_mix at the bins' edges.
+  w <- pi / 180
+  edges <- -w / 2 + w * (1:359)
+  cdf <- c(0, mix_call(pwtpgn_mix, edges, fitted_mix(fit), from = -w / 2), 1)
+  bin <- round(deg / w) %% 360
+  expect_equal(fit$loglik, sum(log(diff(cdf))[bin + 1L]), tolerance = 1e-9)
+  sims <- simulate(fit, nsim = 1, seed = 3)$sim_1
+  expect_equal(sims / w, round(sims / w), tolerance = 1e-9)
+})
+
 test_that("bad numbers of components are refused", {
   x <- c(0.1, 0.5, 0.5, 2)
   cases <- list(
