@@ -49,7 +49,9 @@ objective.}
 penalty \eqn{-c (g / w_j)^2}{-c (g / w_j)^2} that each component adds
 to the objective, with \eqn{g}{g} the mean gap \eqn{2\pi / n}{2 pi / n}
 of raw angles or the bin width of grouped ones and \eqn{w_j}{w_j} the
-scale of the component's wider side (see Details); 0 for none.}
+scale of the component's wider side, which keeps a component from
+collapsing onto one angle, where the raw likelihood is unbounded (see
+Details); 0 for none.}
 
 \item{seed}{\code{NULL} (the default) to draw the seed of the search's
 random starts from R's generator, so that \code{\link{set.seed}}

@@ -192,6 +192,21 @@ test_that("angles recorded to whole degrees are fitted as the bins they stand fo
   expect_equal(sims / w, round(sims / w), tolerance = 1e-9)
 })
 
+test_that("without a seed the search's seed comes from R's generator", {
+  set.seed(5)
+  x <- rwtpgn_mix(100, c(0.5, 0.5), c(1, 4), 0.4, 0.5, 2)
+  fit <- function() wtpgn_mix(x, k = 2, beta = 2, symmetric = TRUE, threads = 2)
+  set.seed(21)
+  a <- fit()
+  set.seed(21)
+  b <- fit()
+  expect_identical(a$seed, b$seed)
+  expect_identical(a$components, b$components)
+  expect_true(a$seed == floor(a$seed) && a$seed >= 0 && a$seed < 2^31)
+  set.seed(22)
+  expect_false(identical(fit()$seed, a$seed))
+})
+
 test_that("bad numbers of components are refused", {
   x <- c(0.1, 0.5, 0.5, 2)
   cases <- list(
