@@ -35,7 +35,11 @@
 #'   \item{Mixtures of the wrapped law}{\code{\link{dwtpgn_mix}},
 #'     \code{\link{pwtpgn_mix}}, \code{\link{qwtpgn_mix}} and
 #'     \code{\link{rwtpgn_mix}}: the same for a weighted sum of
-#'     components.}
+#'     components; \code{\link{wtpgn_mix}}: their maximum-likelihood fit,
+#'     for one number of components or the best of several by BIC, with
+#'     the methods of \code{\link[=summary.wtpgn_mix]{its fits}} (standard
+#'     errors from the observed information, \code{predict} of the
+#'     components' probabilities, plots and the \pkg{broom} verbs).}
 #'   \item{Likelihoods}{\code{\link{wtpgn_loglik}}: the log-likelihood of
 #'     raw angles, or of angles grouped in bins of equal width.}
 #'   \item{Fits}{\code{\link{wtpgn_fit}} (maximum likelihood by a global
@@ -95,6 +99,6 @@
 #' wtpgn_moments(1:2, mu = 1, sigma = 0.6, p = 0.3, beta = 2)
 #' @keywords package distribution
 #' @useDynLib pelorn, .registration = TRUE, .fixes = "C_"
-#' @importFrom stats coef confint dgamma logLik nobs pgamma profile qgamma
-#'   rgamma runif simulate vcov
+#' @importFrom stats coef confint dgamma logLik nobs pgamma predict profile
+#'   qgamma rgamma runif simulate vcov
 "_PACKAGE"

@@ -36,7 +36,11 @@ The functions by task:
   \item{Mixtures of the wrapped law}{\code{\link{dwtpgn_mix}},
     \code{\link{pwtpgn_mix}}, \code{\link{qwtpgn_mix}} and
     \code{\link{rwtpgn_mix}}: the same for a weighted sum of
-    components.}
+    components; \code{\link{wtpgn_mix}}: their maximum-likelihood fit,
+    for one number of components or the best of several by BIC, with
+    the methods of \code{\link[=summary.wtpgn_mix]{its fits}} (standard
+    errors from the observed information, \code{predict} of the
+    components' probabilities, plots and the \pkg{broom} verbs).}
   \item{Likelihoods}{\code{\link{wtpgn_loglik}}: the log-likelihood of
     raw angles, or of angles grouped in bins of equal width.}
   \item{Fits}{\code{\link{wtpgn_fit}} (maximum likelihood by a global
