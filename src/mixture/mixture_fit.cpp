@@ -319,7 +319,7 @@ mixture_fit best_of_starts(const mixture_sample& sample, const mixture_sample& s
       run_em(&ws, o.point.weights.data(), o.point.comps.data(),
              em_iterations - em_sorting_iterations);
       o.iterations += ws.iterations;
-      o.objective = polish_mixture(&ws, o.point.weights.data(), o.point.comps.data(), 0.02, 4);
+      o.objective = polish_mixture(&ws, o.point.weights.data(), o.point.comps.data(), 0.02, 10);
       o.converged = ws.converged;
       o.evaluations += ws.evaluations;
     } catch (...) {

@@ -77,11 +77,12 @@ SEXP fit_as_list(const mixture_fit& f, int m, const mixture_rules& rules) {
     c[j + 4 * m] = beta;
     c[j + 5 * m] = p ? p->W : nan;
     c[j + 6 * m] = p ? p->I : nan;
-    // Within a millionth of a bound, as single fits flag theirs.
+    // As single fits flag theirs: the search stops a little short of an
+    // upper bound it presses against, so that one is judged more loosely.
     const bool shape_searched = !rules.fixed_shape;
-    g[j] = p && shape_searched && beta <= rules.shape_min * (1 + 1e-6);
-    g[j + m] = p && shape_searched && beta >= rules.shape_max * (1 - 1e-6);
-    g[j + 2 * m] = p && std::fmax(std::fabs(p->W), std::fabs(p->I)) >= rules.rate_bound * (1 - 1e-6);
+    g[j] = p && shape_searched && beta <= 1.000001 * rules.shape_min;
+    g[j + m] = p && shape_searched && beta >= 0.99999 * rules.shape_max;
+    g[j + 2 * m] = p && std::fmax(std::fabs(p->W), std::fabs(p->I)) >= 0.999 * rules.rate_bound;
     if (!p) g[j] = g[j + m] = g[j + 2 * m] = nan;
   }
   const char* names[] = {"components", "flags", "loglik", "objective", "evaluations",

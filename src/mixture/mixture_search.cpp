@@ -411,10 +411,14 @@ double settle_weights(mixture_workspace* ws, double* weights, const mixture_comp
 // is pinned there: its gradient is 0, the gradient projected on the box.
 // Returns false where neither side is inside it.
 bool value_gradient(mixture_workspace* ws, const std::vector<double>& x, double fx,
-                    std::vector<double>& g) {
+                    const std::vector<char>& held, std::vector<double>& g) {
   const int d = static_cast<int>(x.size());
   std::vector<double> y = x;
   for (int j = 0; j < d; ++j) {
+    if (held[j]) {
+      g[j] = 0;
+      continue;
+    }
     const double h = 1e-6 * std::fmax(1.0, std::fabs(x[j]));
     y[j] = x[j] + h;
     const double up = polish_value(ws, y.data());
@@ -438,16 +442,18 @@ bool value_gradient(mixture_workspace* ws, const std::vector<double>& x, double 
 }
 
 // Quasi-Newton (BFGS on the inverse Hessian, backtracking line search) on
-// the negated objective from x, overwritten with the best point found.
+// the negated objective from x, overwritten with the best point found; the
+// components marked in `held` stay where they are.
 // Stops when an iteration lowers the value by less than 1e-10 of its size
 // twice running, or after max_iterations. Returns the value.
-double quasi_newton(mixture_workspace* ws, std::vector<double>& x, int max_iterations) {
+double quasi_newton(mixture_workspace* ws, std::vector<double>& x, const std::vector<char>& held,
+                    int max_iterations) {
   const int d = static_cast<int>(x.size());
   double f = polish_value(ws, x.data());
   if (!(f < objective_penalty)) return f;
   std::vector<double> g(d), g_new(d), p(d), y(d), s(d), Hy(d), x_new(d);
   std::vector<double> H(static_cast<std::size_t>(d) * d, 0.0);
-  if (!value_gradient(ws, x, f, g)) return f;
+  if (!value_gradient(ws, x, f, held, g)) return f;
   double gmax = 0;
   for (double v : g) gmax = std::fmax(gmax, std::fabs(v));
   // A first step of a hundredth in the steepest coordinate; the curvature
@@ -487,7 +493,7 @@ double quasi_newton(mixture_workspace* ws, std::vector<double>& x, int max_itera
     }
     if (!found) break;
     const double gain = f - f_new;
-    if (!value_gradient(ws, x_new, f_new, g_new)) break;
+    if (!value_gradient(ws, x_new, f_new, held, g_new)) break;
     for (int j = 0; j < d; ++j) {
       s[j] = x_new[j] - x[j];
       y[j] = g_new[j] - g[j];
@@ -495,8 +501,17 @@ double quasi_newton(mixture_workspace* ws, std::vector<double>& x, int max_itera
     x = x_new;
     f = f_new;
     g = g_new;
-    double sy = 0;
-    for (int j = 0; j < d; ++j) sy += s[j] * y[j];
+    double sy = 0, yy = 0;
+    for (int j = 0; j < d; ++j) {
+      sy += s[j] * y[j];
+      yy += y[j] * y[j];
+    }
+    // The first step's curvature sets the scale of the rest, so that the
+    // first guess's size does not linger in the later steps.
+    if (it == 0 && sy > 1e-300 && yy > 0) {
+      std::fill(H.begin(), H.end(), 0.0);
+      for (int j = 0; j < d; ++j) H[j * d + j] = held[j] ? 0 : sy / yy;
+    }
     if (sy > 1e-300) {
       for (int i = 0; i < d; ++i) {
         double v = 0;
@@ -512,8 +527,13 @@ double quasi_newton(mixture_workspace* ws, std::vector<double>& x, int max_itera
         }
       }
     }
-    quiet = gain <= 1e-10 * (1 + std::fabs(f)) ? quiet + 1 : 0;
-    if (quiet >= 2) break;
+    // Done where the gradient is gone (to the rounding of the differences)
+    // or three steps running gained next to nothing.
+    double gsize = 0;
+    for (int j = 0; j < d; ++j) gsize = std::fmax(gsize, std::fabs(g[j]) * std::fmax(1.0, std::fabs(x[j])));
+    if (gsize <= 1e-7) break;
+    quiet = gain <= 1e-12 * (1 + std::fabs(f)) ? quiet + 1 : 0;
+    if (quiet >= 3) break;
   }
   return f;
 }
@@ -540,7 +560,17 @@ double polish_mixture(mixture_workspace* ws, double* weights, mixture_component*
       auto at = [ws](const double* y) { return polish_value(ws, y); };
       value = simplex_search(at, x, 1e-3, 100 * static_cast<int>(x.size()), 1e-10);
     }
-    value = quasi_newton(ws, x, 200);
+    // A cusp's location is a kink of the objective, which would stall the
+    // quasi-Newton search: it is held there, and the anchoring and the
+    // single steps below move it.
+    std::vector<char> held(x.size(), 0);
+    const int per = component_dimension(*ws->rules);
+    for (int j = 0; j < k; ++j) {
+      const double log_beta =
+          ws->rules->fixed_shape ? std::log(ws->rules->shape_value) : x[j * per + per - 1];
+      held[j * per] = log_beta <= 0;
+    }
+    value = quasi_newton(ws, x, held, 200);
     // The local maximum to tolerance: no cusp's location at a nearby data
     // value and no small step of any single parameter raises the objective
     // by more than 1e-6.
