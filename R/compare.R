@@ -14,7 +14,8 @@ compare_styles <- data.frame(
 # The laws fitted only when asked for (a mixture needs its number of
 # components), drawn in styles of their own that keep the same distances
 # from those of the default laws.
-optional_styles <- data.frame(model = "von Mises mixture", col = "#661100", lty = "4212",
+optional_styles <- data.frame(model = c("von Mises mixture", "wtpgn mixture"),
+                              col = c("#661100", "#E714F3"), lty = c("4212", "1343"),
                               stringsAsFactors = FALSE)
 
 # Gauss-Legendre nodes and weights on [-1, 1] (Golub-Welsch), for the
@@ -123,6 +124,7 @@ grouped_optim <- function(bins, density, start, back, names) {
 # The density at theta (radians) of a law of a comparison.
 law_density <- function(fit, theta) {
   if (inherits(fit, "wtpgn_fit")) return(fit_density(fit, theta))
+  if (inherits(fit, "wtpgn_mix")) return(mixture_density(fit, theta))
   est <- fit$radians
   switch(fit$law,
          "uniform" = rep(1 / two_pi, length(theta)),
@@ -154,8 +156,11 @@ describe_estimate <- function(est) {
 #'   \code{"uniform"}, \code{"wtpgn"} (the law with all four parameters
 #'   free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
 #'   normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
-#'   \code{"wrapped Cauchy"}; and \code{"von Mises mixture"}, the mixture
-#'   of \code{k} von Mises laws, which is fitted only when named.
+#'   \code{"wrapped Cauchy"}; and the mixtures of \code{k} components,
+#'   fitted only when named: \code{"von Mises mixture"} and \code{"wtpgn
+#'   mixture"} (this package's law, by \code{\link{wtpgn_mix}} with
+#'   \code{seed = 1}), which set the two side by side on the same
+#'   likelihood.
 #' @param bin_width,bin_origin,shape_min,penalty,threads as in
 #'   \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin
 #'   width given, are fitted as grouped angles by every law, so that the
@@ -288,7 +293,7 @@ wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrappe
   bins <- if (!is.null(g$bin_width)) {
     bin_table(angles, as_bin_width(g$bin_width, call), as_bin_origin(g$bin_origin, call))
   }
-  if ("von Mises mixture" %in% models) {
+  if (any(c("von Mises mixture", "wtpgn mixture") %in% models)) {
     # Each component needs an angle (a bin, for grouped angles) of its own.
     distinct <- if (is.null(bins)) length(unique(angles %% two_pi)) else length(bins$counts)
     if (k > distinct) {
@@ -321,13 +326,22 @@ wtpgn_compare <- function(x, models = c("uniform", "wtpgn", "symmetric", "wrappe
            "wrapped Laplace" = own(symmetric = TRUE, beta = 1),
            "von Mises" = classical(m, fit_von_mises(angles, bins)),
            "von Mises mixture" = classical(m, fit_von_mises_mixture(angles, k, bins)),
+           "wtpgn mixture" = wtpgn_mix(x, k = k, bin_width = bin_width, bin_origin = bin_origin,
+                                       shape_min = shape_min, penalty = penalty,
+                                       threads = threads, na.rm = na.rm, seed = 1),
            "wrapped Cauchy" = classical(m, fit_wrapped_cauchy(angles, bins)))
   })
   names(fits) <- models
   n <- length(angles)
   rows <- lapply(models, function(m) {
     f <- fits[[m]]
-    est <- if (inherits(f, "wtpgn_fit")) f$estimate[free_parameters(f)] else f$estimate
+    est <- if (inherits(f, "wtpgn_fit")) {
+      f$estimate[free_parameters(f)]
+    } else if (inherits(f, "wtpgn_mix")) {
+      coef(f)
+    } else {
+      f$estimate
+    }
     df <- f$df
     data.frame(model = m, df = df, loglik = f$loglik, AIC = 2 * df - 2 * f$loglik,
                BIC = log(n) * df - 2 * f$loglik, estimate = describe_estimate(est),

@@ -80,7 +80,9 @@ bootstrap_refits <- function(fit, samples, threads) {
 #' a parametric bootstrap that refits every simulated sample, so that the
 #' estimation of the parameters is taken into account.
 #' @param fit a fit from \code{\link{wtpgn_fit}}, raw or grouped (see
-#'   Details).
+#'   Details), or a mixture fit from \code{\link{wtpgn_mix}}, whose
+#'   bootstrap samples are drawn from the fitted mixture and refitted with
+#'   the same number of components and settings.
 #' @param R the number of bootstrap samples: a single whole number, at
 #'   least 1. The smallest p-value possible is \eqn{1 / (R + 1)}.
 #' @param statistic \code{"watson"} for Watson's \eqn{U^2} (the default)
@@ -198,8 +200,16 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
   call <- sys.call()
   data_name <- deparse1(substitute(fit))
   statistic <- match.arg(statistic)
+  if (inherits(fit, "wtpgn_mix")) {
+    if (!is_whole_number(R, least = 1)) {
+      fail(call, "'R' must be a single whole number of bootstrap samples, at least 1.")
+    }
+    return(mixture_gof(fit, as.integer(R), statistic, as_thread_count(threads, call), call,
+                       data_name))
+  }
   if (!inherits(fit, "wtpgn_fit")) {
-    fail(call, "'fit' must be a fit from wtpgn_fit(), not ", describe_type(fit), ".")
+    fail(call, "'fit' must be a fit from wtpgn_fit() or wtpgn_mix(), not ",
+         describe_type(fit), ".")
   }
   if (!holds_law(fit)) {
     fail_fit(call, "the fit failed, so there is no fitted law to test.")

@@ -335,8 +335,9 @@ mixture_object <- function(comp, flags, loglik, objective, converged, evaluation
 
 # A fit of the same mixture to new angles (radians, the package's frame):
 # the fit's settings, grouping, seed and number of components, for the
-# bootstrap of a mixture.
-refit_mixture <- function(fit, x, threads = fit$threads) {
+# bootstrap of a mixture; with several k, the best of them by BIC with the
+# table of all.
+refit_mixture <- function(fit, x, threads = fit$threads, k = fit$k) {
   call <- sys.call()
   x <- as_sample(x, "x", call)
   s <- fit_settings(fit$beta_bounds[1L], fit$symmetric, fit$bin_width,
@@ -344,7 +345,7 @@ refit_mixture <- function(fit, x, threads = fit$threads) {
                     threads, call, fit_penalty(fit), fit$screen)
   g <- list(bin_width = fit$bin_width, bin_origin = fit$bin_origin, grid = fit$grid,
             way = fit$grouping)
-  check_component_room(x, s, fit$k, call)
-  fit_mixtures(x, fit$k, s, fit$beta_fixed, fit$width_penalty, fit$seed, g, fit$frame,
+  check_component_room(x, s, max(k), call)
+  fit_mixtures(x, k, s, fit$beta_fixed, fit$width_penalty, fit$seed, g, fit$frame,
                fit$call)
 }

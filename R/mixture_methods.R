@@ -198,9 +198,10 @@ describe_mixture <- function(x, digits) {
 #' \code{beta} unless held), carried over to the frame of the angles. The
 #' last weight's standard error follows from the others'. Where the
 #' theory does not hold the standard errors are \code{NA} and the summary
-#' says why: a component with a cusp (shape at most 1) has kinks of the
-#' log-likelihood in its location at the data angles, so its location has
-#' none; a shape at a bound of the search has none, nor do the scale and
+#' says why: a component with a cusp (shape at most 1) fitted to raw
+#' angles has kinks of the log-likelihood in its location at the data
+#' angles, so its location has none (the likelihood of grouped angles is
+#' smooth in it); a shape at a bound of the search has none, nor do the scale and
 #' weight of a component whose log-rate is at its bound, nor any
 #' parameter of a component narrower than the spacing of the data; the
 #' others are then computed with those held at their estimates. A Hessian
@@ -384,7 +385,8 @@ mixture_se_gaps <- function(fit, free) {
          say = function(j) paste0(named_components(j), " narrower than the spacing of the ",
                                   "data, a spike with no likelihood theory behind it, so ",
                                   "its parameters have none")),
-    list(which = !narrow & fit$radians$beta <= 1, terms = "mu",
+    # Bins smooth the kinks out: a grouped likelihood is smooth in mu.
+    list(which = !narrow & fit$radians$beta <= 1 & is.null(fit$bin_width), terms = "mu",
          say = function(j) paste0(named_components(j, FALSE),
                                   if (length(j) == 1L) " has" else " have",
                                   " a cusp (shape at most 1): the ",

@@ -128,9 +128,10 @@ and each component's \code{mu}, \code{sigma}, \code{p} and
 \code{beta} unless held), carried over to the frame of the angles. The
 last weight's standard error follows from the others'. Where the
 theory does not hold the standard errors are \code{NA} and the summary
-says why: a component with a cusp (shape at most 1) has kinks of the
-log-likelihood in its location at the data angles, so its location has
-none; a shape at a bound of the search has none, nor do the scale and
+says why: a component with a cusp (shape at most 1) fitted to raw
+angles has kinks of the log-likelihood in its location at the data
+angles, so its location has none (the likelihood of grouped angles is
+smooth in it); a shape at a bound of the search has none, nor do the scale and
 weight of a component whose log-rate is at its bound, nor any
 parameter of a component narrower than the spacing of the data; the
 others are then computed with those held at their estimates. A Hessian

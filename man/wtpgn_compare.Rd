@@ -46,8 +46,11 @@ table then reports the locations in.}
 \code{"uniform"}, \code{"wtpgn"} (the law with all four parameters
 free), \code{"symmetric"} (the weight held at 1/2), \code{"wrapped
 normal"}, \code{"wrapped Laplace"}, \code{"von Mises"} and
-\code{"wrapped Cauchy"}; and \code{"von Mises mixture"}, the mixture
-of \code{k} von Mises laws, which is fitted only when named.}
+\code{"wrapped Cauchy"}; and the mixtures of \code{k} components,
+fitted only when named: \code{"von Mises mixture"} and \code{"wtpgn
+mixture"} (this package's law, by \code{\link{wtpgn_mix}} with
+\code{seed = 1}), which set the two side by side on the same
+likelihood.}
 
 \item{bin_width, bin_origin, shape_min, penalty, threads}{as in
 \code{\link{wtpgn_fit}}: angles recorded on a grid, or with a bin

@@ -13,7 +13,9 @@ wtpgn_gof(
 }
 \arguments{
 \item{fit}{a fit from \code{\link{wtpgn_fit}}, raw or grouped (see
-Details).}
+Details), or a mixture fit from \code{\link{wtpgn_mix}}, whose
+bootstrap samples are drawn from the fitted mixture and refitted with
+the same number of components and settings.}
 
 \item{R}{the number of bootstrap samples: a single whole number, at
 least 1. The smallest p-value possible is \eqn{1 / (R + 1)}.}
