@@ -36,6 +36,30 @@ circular_statistic <- function(u, statistic) {
   }
 }
 
+# The finite statistics of the bootstrap samples and the number of the
+# others, whose refits failed: an error where none is left, a warning
+# where some were dropped.
+kept_bootstrap <- function(boot, call) {
+  R <- length(boot)
+  failed <- sum(!is.finite(boot))
+  boot <- boot[is.finite(boot)]
+  if (!length(boot)) {
+    fail_fit(call, "all ", R, " bootstrap refits failed, so there is no p-value.")
+  }
+  if (failed) {
+    warning(simpleWarning(paste0(
+      failed, " of ", R, " bootstrap refits failed and were dropped; the p-value ",
+      "rests on the other ", length(boot), "."), call))
+  }
+  list(boot = boot, failed = failed)
+}
+
+# The bootstrap p-value of the observed statistic: the sample counts as
+# one of the draws, so that it is never 0.
+bootstrap_p_value <- function(boot, observed) {
+  (1 + sum(boot >= observed)) / (length(boot) + 1)
+}
+
 # The warning that a fit gives when it finds no finite log-likelihood; the
 # test counts those fits itself and says so once.
 muffle_failed_fits <- function(expr) {
@@ -244,21 +268,14 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
                                     statistic)
     }
   }
-  failed <- sum(!is.finite(boot))
-  boot <- boot[is.finite(boot)]
-  if (!length(boot)) {
-    fail_fit(call, "all ", R, " bootstrap refits failed, so there is no p-value.")
-  }
-  if (failed) {
-    warning(simpleWarning(paste0(
-      failed, " of ", R, " bootstrap refits failed and were dropped; the p-value ",
-      "rests on the other ", length(boot), "."), call))
-  }
+  kept <- kept_bootstrap(boot, call)
+  boot <- kept$boot
+  failed <- kept$failed
 
   structure(list(
     statistic = stats::setNames(observed, if (statistic == "watson") "U2" else "V"),
     parameter = c(R = R),
-    p.value = (1 + sum(boot >= observed)) / (length(boot) + 1),
+    p.value = bootstrap_p_value(boot, observed),
     method = paste("Parametric bootstrap",
                    if (statistic == "watson") "Watson U2" else "Kuiper V",
                    "test of a wrapped two-piece generalized normal fit"),

@@ -128,26 +128,17 @@ wtpgn_mix_test <- function(x, k0 = 1, R = 99, ..., threads = default_threads()) 
   samples <- mixture_draws(null_fit, R)
   pairs <- bootstrap_map(samples, function(s) refit_pair(null_fit, s, k0, threads))
   pairs <- matrix(unlist(pairs, use.names = FALSE), nrow = 2L)
-  boot <- 2 * (pairs[2L, ] - pairs[1L, ])
-  failed <- sum(!is.finite(boot))
-  boot <- boot[is.finite(boot)]
-  if (!length(boot)) {
-    fail_fit(call, "all ", R, " bootstrap fits failed, so there is no p-value.")
-  }
-  if (failed) {
-    warning(simpleWarning(paste0(
-      failed, " of ", R, " bootstrap samples could not be fitted and were dropped; the ",
-      "p-value rests on the other ", length(boot), "."), call))
-  }
+  kept <- kept_bootstrap(2 * (pairs[2L, ] - pairs[1L, ]), call)
+  boot <- kept$boot
   structure(list(
     statistic = c(LR = observed),
     parameter = c(k0 = k0, k1 = k0 + 1L, R = R),
-    p.value = (1 + sum(boot >= observed)) / (length(boot) + 1),
+    p.value = bootstrap_p_value(boot, observed),
     method = paste("Parametric bootstrap likelihood-ratio test of", k0, "against",
                    k0 + 1L, "components of a wrapped two-piece generalized normal mixture"),
     data.name = data_name,
     boot_statistic = boot,
-    failed = failed,
+    failed = kept$failed,
     fits = list(null = null_fit, alternative = alternative),
     n = null_fit$n
   ), class = "htest")
@@ -171,20 +162,12 @@ mixture_gof <- function(fit, R, statistic, threads, call, data_name) {
     if (is.null(f) || !mixture_holds_law(f)) return(NaN)
     circular_statistic(suppressWarnings(mixture_cdf(f, s)), statistic)
   }), use.names = FALSE)
-  failed <- sum(!is.finite(boot))
-  boot <- boot[is.finite(boot)]
-  if (!length(boot)) {
-    fail_fit(call, "all ", R, " bootstrap refits failed, so there is no p-value.")
-  }
-  if (failed) {
-    warning(simpleWarning(paste0(
-      failed, " of ", R, " bootstrap refits failed and were dropped; the p-value ",
-      "rests on the other ", length(boot), "."), call))
-  }
+  kept <- kept_bootstrap(boot, call)
+  boot <- kept$boot
   structure(list(
     statistic = stats::setNames(observed, if (statistic == "watson") "U2" else "V"),
     parameter = c(R = R),
-    p.value = (1 + sum(boot >= observed)) / (length(boot) + 1),
+    p.value = bootstrap_p_value(boot, observed),
     method = paste("Parametric bootstrap",
                    if (statistic == "watson") "Watson U2" else "Kuiper V",
                    "test of a", fit$k, "component wrapped two-piece generalized normal",
@@ -192,7 +175,7 @@ mixture_gof <- function(fit, R, statistic, threads, call, data_name) {
     data.name = data_name,
     estimate = coef(fit),
     boot_statistic = boot,
-    failed = failed,
+    failed = kept$failed,
     n = fit$n
   ), class = "htest")
 }
