@@ -64,9 +64,15 @@ start start_from_centres(const mixture_sample& s, const std::vector<double>& at,
     n[best] += s.counts[i];
   }
   start st;
-  const double log_beta = rules.fixed_shape ? std::log(rules.shape_value)
-                                            : std::log(std::min(std::max(2.0, rules.shape_min),
-                                                                rules.shape_max));
+  double log_beta = rules.fixed_shape ? std::log(rules.shape_value)
+                                      : std::log(std::min(std::max(2.0, rules.shape_min),
+                                                          rules.shape_max));
+  // exp(log b) can round below b (b = 5), which would put a start at the
+  // lower bound outside the box; a step or two of log b brings it back.
+  for (int step = 0; step < 4 && !rules.fixed_shape && std::exp(log_beta) < rules.shape_min;
+       ++step) {
+    log_beta = std::nextafter(log_beta, std::numeric_limits<double>::infinity());
+  }
   for (int j = 0; j < k; ++j) {
     double mu = centres[j], sd = 0.5;
     if (n[j] > 0) {
