@@ -337,7 +337,11 @@ mixture_fit best_of_starts(const mixture_sample& sample, const mixture_sample& s
   fit.converged = o.converged;
   // The reported log-likelihood: the exact terms of every value.
   mixture_workspace ws(sample, rules, m);
-  mixture_objective(&ws, fit.weights.data(), fit.comps.data(), 0, &fit.loglik);
+  const double exact = mixture_objective(&ws, fit.weights.data(), fit.comps.data(), 0,
+                                         &fit.loglik);
+  // A fit not finished on the sample holds the summary's objective, which
+  // is not comparable with its log-likelihood: take the sample's.
+  if (summary && !polish) fit.objective = exact;
   order_by_location(&fit);
   return fit;
 }

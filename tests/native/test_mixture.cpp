@@ -241,6 +241,23 @@ TEST(MixtureFit, StartsInsideTheShapeBoxAtAnyBound) {
   }
 }
 
+// Where a summary carries the search, every fit of the chain, the ones
+// only started from as well, reports its objective on the sample itself:
+// the plain log-likelihood plus the components' penalties.
+TEST(MixtureFit, ObjectiveOfTheSampleAfterASummary) {
+  const std::vector<double> x = two_clusters();
+  const mixture_sample s = pelorn::raw_mixture_sample(x.data(), 100, tail_from);
+  const mixture_rules rules = raw_rules(1, 1, 100);
+  for (int screen : {0, 8}) {
+    for (const mixture_fit& f : pelorn::fit_mixture_chain(s, 3, rules, screen, 2, 1)) {
+      double penalty = 0;
+      for (const mixture_component& c : f.comps) penalty += pelorn::component_penalty(rules, c);
+      EXPECT_NEAR(f.objective, f.loglik + penalty, 1e-9 * std::fabs(f.loglik))
+          << screen << " " << f.comps.size();
+    }
+  }
+}
+
 // 60 spread angles and 6 tied ones: a component on the tie gains without
 // bound in the plain likelihood as it narrows; the width penalty holds it.
 TEST(MixtureFit, WidthPenaltyBoundsCollapseOntoTies) {
