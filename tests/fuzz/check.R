@@ -1121,12 +1121,12 @@ mix_fit_problems <- function(f, m) {
 # The mixture's log-likelihood of raw angles as a direct sum through
 # dwtpgn: per angle the log of the weighted sum of the densities, from the
 # largest log-term.
-direct_mix_loglik <- function(x, P) {
+direct_mix_loglik <- function(x, P, tail_from) {
   x <- x[!is.na(x) & is.finite(x)]
   k <- length(P) / 5L
   terms <- vapply(seq_len(k), function(j) {
     q <- P[5L * (j - 1L) + 1:5]
-    log(q[1L]) + dwtpgn(x, q[2L], q[3L], q[4L], q[5L], log = TRUE)
+    log(q[1L]) + dwtpgn(x, q[2L], q[3L], q[4L], q[5L], log = TRUE, tail_from = tail_from)
   }, numeric(length(x)))
   terms <- matrix(terms, nrow = length(x))
   top <- apply(terms, 1L, max)
@@ -1194,9 +1194,9 @@ call_checks <- list(
       # The direct sum where the reference itself is sound: raw angles and
       # laws in the ordinary ranges, locations and angles whose positions
       # on the circle are known to the precision asked.
-      if (a[[2L]] == 0L && a[[5L]] == 64L && ordinary && any(is.finite(x)) &&
+      if (a[[2L]] == 0L && a[[5L]] %in% c(0L, 64L) && ordinary && any(is.finite(x)) &&
           all(abs(x[is.finite(x)]) <= 1e15)) {
-        ref <- direct_mix_loglik(x, P[, i])
+        ref <- direct_mix_loglik(x, P[, i], a[[5L]])
         if (!isTRUE(value[i] == ref || abs(value[i] - ref) <= reference_tol * max(1, abs(ref)))) {
           out <- c(out, problem("mixture log-likelihood not the direct sum",
                                 fmt(c(value[i], ref))))

@@ -798,17 +798,25 @@ gen_call_mix_fit <- function() {
       if (is.null(value)) args[name] <- list(NULL) else args[[name]] <- value
     }
   }
-  record("drel_mix_fit", call_call("drel_mix_fit", unname(args)), class = "fit")
+  # Every m up to k is fitted from several starts, at a cost that grows
+  # about as k^3: 50 components take minutes, which the R function is to
+  # refuse, so such a call is checked for crashes only.
+  large <- isTRUE(args$k > 16)
+  record("drel_mix_fit", call_call("drel_mix_fit", unname(args)), class = "fit",
+         contract = !large)
 }
 
-# The parameters of k components per column: weights and laws of every
-# regime, and now and then a matrix of the wrong shape or type.
+mix_sample <- function(n) if (n == 0L) numeric(0) else raw_fit_sample(n)
+
+# The parameters of k components per column: mostly ordinary laws and
+# weights, else weights and laws of every regime, and now and then a
+# matrix of the wrong shape or type.
 mix_params <- function() {
   k <- pick(c(1L, 2L, 3L))
   sets <- pick(c(1L, 1L, 2L, 4L))
   v <- unlist(lapply(seq_len(k * sets), function(i) {
-    law <- draw_law()
-    w <- pick(c(runif(1L), runif(1L), 1, 0, 2, -0.5, NaN, Inf))
+    law <- if (chance(0.7)) draw_law("ordinary") else draw_law()
+    w <- if (chance(0.8)) runif(1L) else pick(c(1, 0, 2, -0.5, NaN, Inf))
     c(w, law$mu, law$sigma, law$p, law$beta)
   }))
   m <- matrix(v, nrow = 5L * k)
