@@ -66,9 +66,15 @@ start start_from_centres(const mixture_sample& s, const std::vector<double>& at,
     n[best] += s.counts[i];
   }
   start st;
-  const double log_beta = rules.fixed_shape ? std::log(rules.shape_value)
-                                            : std::log(std::min(std::max(2.0, rules.shape_min),
-                                                                rules.shape_max));
+  double log_beta = rules.fixed_shape ? std::log(rules.shape_value)
+                                      : std::log(std::min(std::max(2.0, rules.shape_min),
+                                                          rules.shape_max));
+  // exp(log b) can round below b (b = 5), which would put a start at the
+  // lower bound outside the box; a step or two of log b brings it back.
+  for (int step = 0; step < 4 && !rules.fixed_shape && std::exp(log_beta) < rules.shape_min;
+       ++step) {
+    log_beta = std::nextafter(log_beta, std::numeric_limits<double>::infinity());
+  }
   for (int j = 0; j < k; ++j) {
     double mu = centres[j], sd = 0.5;
     if (n[j] > 0) {
@@ -357,7 +363,11 @@ mixture_fit best_of_starts(const mixture_sample& sample, const mixture_sample& s
   fit.converged = o.converged;
   // The reported log-likelihood: the exact terms of every value.
   mixture_workspace ws(sample, rules, m);
-  mixture_objective(&ws, fit.weights.data(), fit.comps.data(), 0, &fit.loglik);
+  const double exact = mixture_objective(&ws, fit.weights.data(), fit.comps.data(), 0,
+                                         &fit.loglik);
+  // A fit not finished on the sample holds the summary's objective, which
+  // is not comparable with its log-likelihood: take the sample's.
+  if (summary && !polish) fit.objective = exact;
   order_by_location(&fit);
   return fit;
 }

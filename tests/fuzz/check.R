@@ -1032,7 +1032,179 @@ documented_rate_bound <- function(shape_min, fixed) {
   if (is.na(r) || r <= 30) 30 else r
 }
 
+# The mixture routines read their arguments as these say; anything else
+# gives NULL (the fit) or NaN (the log-likelihood).
+call_double <- function(v) typeof(v) == "double" && length(v) == 1L
+call_int <- function(v) typeof(v) %in% c("integer", "logical") && length(v) == 1L && !is.na(v)
+call_flag <- function(v) call_int(v) && v %in% c(0L, 1L)
+
+# Whether the fit routine takes its arguments (x, grouped, bin_width,
+# bin_origin, k, shape_min, symmetric, shape_fixed, tail_from, threads,
+# options, seed), as the contract states them.
+mix_fit_usable <- function(a) {
+  if (length(a) != 12L || any(vapply(a, is.null, NA))) return(FALSE)
+  typed <- typeof(a[[1L]]) == "double" && call_flag(a[[2L]]) && call_double(a[[3L]]) &&
+    call_double(a[[4L]]) && call_int(a[[5L]]) && call_double(a[[6L]]) && call_flag(a[[7L]]) &&
+    call_double(a[[8L]]) && call_int(a[[9L]]) && call_int(a[[10L]]) &&
+    typeof(a[[11L]]) == "double" && length(a[[11L]]) == 5L && call_double(a[[12L]])
+  if (!typed) return(FALSE)
+  o <- as.vector(a[[11L]])
+  whole <- function(v, hi) isTRUE(v >= 0 && v <= hi && v == trunc(v))
+  options_ok <- isTRUE((o[1L] %in% c(0, 1) || (o[1L] == 2 && o[2L] > 0)) &&
+                         is.finite(o[2L]) && o[2L] >= 0 && is.finite(o[3L]) && o[3L] >= 0) &&
+    whole(o[4L], 1e6) && whole(o[5L], int_max)
+  isTRUE(a[[5L]] >= 1L && a[[5L]] <= 50L && options_ok && a[[12L]] >= 0 && a[[12L]] < 2^53 &&
+           a[[6L]] > 0 && a[[8L]] >= 0 && a[[10L]] >= 1L)
+}
+
+# A call well inside the contract: a sample with a finite angle and, when
+# grouped, an ordinary binning; at most 3 components, 1 or 2 threads,
+# ordinary shape settings. Such a call gives k fits.
+mix_fit_small <- function(a) {
+  x <- as.vector(a[[1L]])
+  bins <- trunc(two_pi / a[[3L]] + 0.5)
+  mix_fit_usable(a) && any(is.finite(x)) && a[[5L]] <= 3L && a[[10L]] <= 2L &&
+    isTRUE(a[[6L]] >= 0.1 && a[[6L]] <= 19.99) &&
+    isTRUE(a[[8L]] == 0 || (a[[8L]] >= 0.3 && a[[8L]] <= 20)) && a[[9L]] %in% c(0L, 1L, 64L) &&
+    (a[[2L]] == 0L || isTRUE(bins >= 2 && bins <= 1000 && abs(a[[4L]]) <= 1e3))
+}
+
+# One fit of m components as the contract lays it out.
+mix_fit_problems <- function(f, m) {
+  fields <- c("components", "flags", "loglik", "objective", "evaluations", "iterations",
+              "n_starts", "converged")
+  if (!is.list(f) || !identical(names(f), fields)) {
+    return(problem("mixture fit not the documented list", paste(names(f), collapse = " ")))
+  }
+  comps <- f$components
+  flags <- f$flags
+  if (!is.matrix(comps) || !identical(dim(comps), c(m, 7L)) || !is.matrix(flags) ||
+      !identical(dim(flags), c(m, 3L))) {
+    return(problem("mixture fit matrices of the wrong shape", fmt(c(dim(comps), dim(flags)))))
+  }
+  if (is.nan(f$loglik)) {
+    if (!all(is.nan(comps)) || !is.nan(f$objective)) {
+      return(problem("failed mixture fit not all NaN", fmt(c(comps, f$objective))))
+    }
+    return(character())
+  }
+  out <- character()
+  if (!is.finite(f$loglik) || !is.finite(f$objective)) {
+    out <- c(out, problem("mixture log-likelihood not finite", fmt(c(f$loglik, f$objective))))
+  }
+  if (!isTRUE(f$objective <= f$loglik + 1e-9 * max(1, abs(f$loglik)))) {
+    out <- c(out, problem("penalized objective above the log-likelihood",
+                          fmt(c(f$objective, f$loglik))))
+  }
+  w <- comps[, 1L]
+  if (!isTRUE(all(w >= 0) && abs(sum(w) - 1) <= 1e-12)) {
+    out <- c(out, problem("mixture weights not summing to 1", fmt(w)))
+  }
+  mu <- comps[, 2L]
+  if (!isTRUE(all(mu >= 0 & mu < two_pi) && !is.unsorted(mu))) {
+    out <- c(out, problem("mixture locations not increasing in [0, 2 pi)", fmt(mu)))
+  }
+  # p comes from the log-rates, so a one-sided component rounds it to 0 or 1.
+  if (!isTRUE(all(comps[, 3L] > 0 & comps[, 4L] >= 0 & comps[, 4L] <= 1 & comps[, 5L] > 0))) {
+    out <- c(out, problem("mixture component outside the domain", fmt(comps[, 3:5])))
+  }
+  if (!all(flags %in% c(0, 1)) || !isTRUE(f$converged %in% c(0, 1))) {
+    out <- c(out, problem("mixture flag not 0 or 1", fmt(c(flags, f$converged))))
+  }
+  counts <- c(f$evaluations, f$iterations, f$n_starts)
+  if (!all(is.finite(counts) & counts >= 0 & counts == trunc(counts))) {
+    out <- c(out, problem("mixture count not a whole number", fmt(counts)))
+  }
+  out
+}
+
+# The mixture's log-likelihood of raw angles as a direct sum through
+# dwtpgn: per angle the log of the weighted sum of the densities, from the
+# largest log-term.
+direct_mix_loglik <- function(x, P, tail_from) {
+  x <- x[!is.na(x) & is.finite(x)]
+  k <- length(P) / 5L
+  terms <- vapply(seq_len(k), function(j) {
+    q <- P[5L * (j - 1L) + 1:5]
+    log(q[1L]) + dwtpgn(x, q[2L], q[3L], q[4L], q[5L], log = TRUE, tail_from = tail_from)
+  }, numeric(length(x)))
+  terms <- matrix(terms, nrow = length(x))
+  top <- apply(terms, 1L, max)
+  if (any(top == -Inf)) return(-Inf)
+  sum(top + log(rowSums(exp(terms - top))))
+}
+
 call_checks <- list(
+  drel_mix_fit = function(rec, value, args) {
+    a <- lapply(args[-1L], plain_double)
+    if (!mix_fit_usable(a)) {
+      if (!is.null(value)) return(problem("mixture fit for unusable arguments", class(value)[1L]))
+      return(character())
+    }
+    if (is.null(value)) {
+      if (mix_fit_small(a)) return(problem("no mixture fit for a valid call", "NULL"))
+      return(character())
+    }
+    k <- a[[5L]]
+    if (!is.list(value) || length(value) != k) {
+      return(problem("mixture fits not a list of k", length(value), " for ", k))
+    }
+    unique(unlist(lapply(seq_len(k), function(m) mix_fit_problems(value[[m]], m))))
+  },
+  drel_mix_loglik = function(rec, value, args) {
+    a <- lapply(args[-1L], plain_double)
+    P <- args[[7L]]
+    typed <- length(a) == 7L && !any(vapply(a, is.null, NA)) && typeof(a[[1L]]) == "double" &&
+      call_flag(a[[2L]]) && call_double(a[[3L]]) && call_double(a[[4L]]) &&
+      call_int(a[[5L]]) && call_int(a[[7L]]) && typeof(P) == "double" && is.matrix(P)
+    if (!typed) {
+      if (!identical(value, NaN)) return(problem("mixture log-likelihood for unusable arguments",
+                                                 fmt(value)))
+      return(character())
+    }
+    if (!is.double(value) || length(value) != ncol(P)) {
+      return(problem("not one mixture log-likelihood per column", length(value), " for ", ncol(P)))
+    }
+    if (nrow(P) < 5L || nrow(P) %% 5L != 0L || nrow(P) > 250L) {
+      if (!all(is.nan(value))) return(problem("mixture log-likelihood of a wrong layout", fmt(value)))
+      return(character())
+    }
+    x <- a[[1L]]
+    out <- character()
+    for (i in seq_len(ncol(P))) {
+      q <- matrix(P[, i], nrow = 5L)
+      valid <- isTRUE(all(q[1L, ] >= 0 & in_domain(q[2L, ], q[3L, ], q[4L, ], q[5L, ])))
+      if (!valid) {
+        if (!is.nan(value[i])) {
+          out <- c(out, problem("mixture log-likelihood outside the domain", fmt(value[i])))
+        }
+        next
+      }
+      # An infinite weight has no log-likelihood to compare with.
+      if (any(is.infinite(q[1L, ]))) next
+      if (identical(value[i], Inf)) {
+        out <- c(out, problem("mixture log-likelihood +Inf", fmt(P[, i])))
+        next
+      }
+      ordinary <- all(ordinary_law(q[2L, ], q[3L, ], q[4L, ], q[5L, ]) & q[1L, ] > 0)
+      if (is.nan(value[i]) && ordinary && a[[2L]] == 0L && any(is.finite(x))) {
+        out <- c(out, problem("mixture log-likelihood NaN for a valid set", fmt(P[, i])))
+        next
+      }
+      # The direct sum where the reference itself is sound: raw angles and
+      # laws in the ordinary ranges, locations and angles whose positions
+      # on the circle are known to the precision asked.
+      if (a[[2L]] == 0L && a[[5L]] %in% c(0L, 64L) && ordinary && any(is.finite(x)) &&
+          all(abs(x[is.finite(x)]) <= 1e15)) {
+        ref <- direct_mix_loglik(x, P[, i], a[[5L]])
+        if (!isTRUE(value[i] == ref || abs(value[i] - ref) <= reference_tol * max(1, abs(ref)))) {
+          out <- c(out, problem("mixture log-likelihood not the direct sum",
+                                fmt(c(value[i], ref))))
+        }
+      }
+    }
+    unique(out)
+  },
   drel_limits = function(rec, value, args) {
     names <- c("shape_max_raw", "shape_max_grouped", "rate_bound_floor", "rate_bound_grouped",
                "max_bins", "one_sided_gap")

@@ -754,6 +754,88 @@ gen_call_fit_batch_penalized <- function() {
          class = "fit")
 }
 
+# The options c(weight_rule, weight_strength, width_strength, screen_values,
+# screen_from) of the mixture fit, and ones it refuses (an unknown rule, a
+# bound without strength, negative or non-finite strengths, summary
+# settings not whole numbers, a wrong length or type).
+mix_options_good <- list(c(0, 0, 0, 0, 0), c(1, 1, 1, 0, 0), c(1, 0.5, 2, 8, 10),
+                         c(2, log(999), 1, 0, 0), c(0, 0, 1, 4, 0), c(1, 1, 1e300, 0, 0))
+mix_options_bad <- list(c(3, 1, 1, 0, 0), c(2, 0, 1, 0, 0), c(1, -1, 1, 0, 0), c(1, 1, -1, 0, 0),
+                        c(1, 1, NaN, 0, 0), c(1, 1, Inf, 0, 0), c(1, 1, 1, 0.5, 0),
+                        c(1, 1, 1, -1, 0), c(1, 1, 1, 2e6, 0), c(1, 1, 1, 8, NaN),
+                        c(1, 1, 1, 8, 2^31), c(1, 1, 1), c(1L, 1L, 1L, 0L, 0L), NULL)
+
+# The mixture fit of 1 to k components: a valid small call (at most 30
+# angles, k at most 3, 1 or 2 threads), or one with one to three of its
+# arguments hostile: settings outside their range, k beyond what the
+# sample holds or outside 1 to 50, wrong types and lengths.
+gen_call_mix_fit <- function() {
+  grouped <- if (chance(0.25)) 1L else 0L
+  args <- list(x = raw_fit_sample(fit_size()), grouped = grouped,
+               bin_width = if (grouped) pick(c(pi / 18, pi, 0.05)) else 0,
+               bin_origin = if (grouped) pick(c(0, 1, -2.5)) else 0,
+               k = pick(c(1L, 2L, 2L, 3L)), shape_min = pick(c(0.1, 0.1, 0.5, 1, 19.99)),
+               symmetric = pick(c(0L, 0L, 1L)),
+               shape_fixed = if (chance(0.8)) 0 else pick(c(1, 0.3, 2)),
+               tail_from = pick(c(64L, 64L, 0L, 1L)), threads = pick(c(1L, 1L, 2L)),
+               options = pick(mix_options_good), seed = as.numeric(sample.int(1e6, 1L)))
+  hostile <- list(
+    x = c(wrong_numeric, list(numeric(0), c(NaN, NA), c(Inf, -Inf))),
+    grouped = c(wrong_flag, list(2L, -1L)),
+    bin_width = c(wrong_numeric, list(1e-300, 0, NaN, Inf, -1, 1e-5, 3 * pi)),
+    bin_origin = c(wrong_numeric, list(1e300, NaN, Inf)),
+    k = c(wrong_index, list(8L, 0L, -1L, 51L, 50L, NA_integer_, 2)),
+    shape_min = c(wrong_numeric, list(1e-300, 5e-324, 0, -1, 50, NaN, Inf)),
+    symmetric = c(wrong_flag, list(2L)),
+    shape_fixed = c(wrong_numeric, list(1e-300, 1e17, NaN, Inf, -1)),
+    tail_from = c(wrong_index, list(-1L, 1000000L, int_max)),
+    threads = c(wrong_index, list(0L, -1L, NA_integer_)),
+    options = mix_options_bad,
+    seed = c(wrong_numeric, list(0, 2^53 - 1, 2^53, -1, NaN, Inf, 0.5, 1L)))
+  if (chance(0.4)) {
+    for (name in sample(names(hostile), sample(1:3, 1L))) {
+      value <- pick(hostile[[name]])
+      if (is.null(value)) args[name] <- list(NULL) else args[[name]] <- value
+    }
+  }
+  # Every m up to k is fitted from several starts, at a cost that grows
+  # about as k^3: 50 components take minutes, which the R function is to
+  # refuse, so such a call is checked for crashes only.
+  large <- isTRUE(args$k > 16)
+  record("drel_mix_fit", call_call("drel_mix_fit", unname(args)), class = "fit",
+         contract = !large)
+}
+
+mix_sample <- function(n) if (n == 0L) numeric(0) else raw_fit_sample(n)
+
+# The parameters of k components per column: mostly ordinary laws and
+# weights, else weights and laws of every regime, and now and then a
+# matrix of the wrong shape or type.
+mix_params <- function() {
+  k <- pick(c(1L, 2L, 3L))
+  sets <- pick(c(1L, 1L, 2L, 4L))
+  v <- unlist(lapply(seq_len(k * sets), function(i) {
+    law <- if (chance(0.7)) draw_law("ordinary") else draw_law()
+    w <- if (chance(0.8)) runif(1L) else pick(c(1, 0, 2, -0.5, NaN, Inf))
+    c(w, law$mu, law$sigma, law$p, law$beta)
+  }))
+  m <- matrix(v, nrow = 5L * k)
+  if (!chance(0.1)) return(m)
+  pick(list(v, matrix(v, nrow = 1L), matrix(c(v, 1), nrow = 5L * k + 1L),
+            matrix(double(0), nrow = 5L, ncol = 0L), matrix(double(0), nrow = 0L, ncol = 2L),
+            matrix(as.integer(m), nrow = nrow(m)), matrix(0.5, nrow = 255L, ncol = 1L),
+            quote(list()), NULL))
+}
+
+gen_call_mix_loglik <- function() {
+  s <- raw_fit_settings()
+  record("drel_mix_loglik",
+         call_call("drel_mix_loglik",
+                   list(call_argument(mix_sample(pick(c(0L, fit_size())))), s$grouped,
+                        call_argument(s$bin_width, 0.03), s$bin_origin, s$tail_from,
+                        mix_params(), pick(list(s$threads, 1L, 2L, NA_integer_, 1)))))
+}
+
 # The contour of the transforms resolves the flanks of the line law: its
 # cost grows with the shape (0.2 s per order at 40, about 0.5 s per value
 # at 1000) and at the
@@ -792,6 +874,8 @@ generators <- list(
   drel_fit_penalized = list(gen_call_fit_penalized, 0.1),
   drel_profile_penalized = list(gen_call_profile_penalized, 0.04),
   drel_fit_batch_penalized = list(gen_call_fit_batch_penalized, 0.04),
+  drel_mix_fit = list(gen_call_mix_fit, 0.1),
+  drel_mix_loglik = list(gen_call_mix_loglik, 2),
   dtpgn = list(gen_dtpgn, 4),
   ptpgn = list(gen_ptpgn, 4),
   ptpgn_grid = list(gen_ptpgn_grid, 1.5),
