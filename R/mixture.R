@@ -4,7 +4,8 @@
 
 # The strength c of the width penalty -c (g / w)^2 that each component adds
 # to the objective of the search (g the spacing of the data, w the scale of
-# the component's wider side).
+# the component's wider side): the smallest strength that loses nothing
+# against the best one in the study of bench/mixture_width_study.R.
 mixture_width_penalty <- 1
 
 # The columns of a native mixture fit's components and flags.
@@ -71,6 +72,16 @@ mixture_law_fields <- c("weight", "mu", "sigma", "p", "beta")
 #' width; the penalty is negligible for components wider than a few gaps
 #' and grows without bound for narrower ones, which keeps a component
 #' from collapsing onto one angle. Its strength is \code{width_penalty}.
+#' The default 1 comes from a simulation study of two-component fits
+#' (\file{bench/mixture_width_study.R}, summarized in the vignette:
+#' separated, overlapping, overfitted, tied and narrow-component truths,
+#' 50 to 1000 angles, strengths 0 to 100): without the penalty 2 of 30
+#' fits of a single law's sample of 50 angles collapsed onto one angle,
+#' with any strength from 0.01 on none of 450 fits a strength did; 1 is
+#' the smallest strength whose Kuiper distance to the true law is within
+#' 2\% of the best strength's, sample by sample, in every case, while
+#' strengths of 30 and more widen a true component of scale 0.05 in 50
+#' angles and raise the distance by 20 to 60\%.
 #' The log-likelihood reported, and with it \code{logLik}, \code{AIC} and
 #' \code{BIC}, is always the plain one at the estimate.
 #'

@@ -5,8 +5,9 @@
 # Alps (data set wind of the circular package, radians); without the
 # circular package, a sample simulated to look like them. The demo prints
 # the fit, its comparison with its special cases and the classical laws by
-# AIC and likelihood-ratio tests, and the profile over the shape, and
-# writes the plots as PNG files.
+# AIC and likelihood-ratio tests, and the profile over the shape; then a
+# mixture fit of headings with two modes; and writes the plots as PNG
+# files.
 #
 # Run from the command line with an output folder (default: a temporary one):
 #   Rscript demo/pelorn.R build/demo
@@ -77,11 +78,34 @@ ends <- ifelse(is.na(ci[1, ]),
                sprintf("%.3f", ci[1, ]))
 cat(sprintf("\n95%% profile interval of the shape: %s to %s\n", ends[1], ends[2]))
 
+# Several modes: the headings of 76 turtles after laying their eggs
+# (fisherB3c of the circular package, degrees clockwise from north), a main
+# mode and a second one opposite it; without the circular package, a
+# sample simulated to look like them. Mixtures of one to three components,
+# the best by BIC kept with the table of all, and the two-component fit.
+if (requireNamespace("circular", quietly = TRUE)) {
+  utils::data("fisherB3c", package = "circular", envir = sets)
+  turtles <- sets$fisherB3c
+  about_turtles <- "76 turtle headings (data set fisherB3c of the circular package)"
+} else {
+  set.seed(12)
+  turtles <- round(c(rwtpgn_mix(76, c(0.8, 0.2), mu = c(1.1, 4.2), sigma = c(0.4, 0.2),
+                                p = 0.5, beta = c(1.4, 1.2))) * 180 / pi) %% 360 * pi / 180
+  about_turtles <- "76 headings simulated with two modes"
+}
+cat("\nMixtures:", about_turtles, "\n\n")
+mixes <- wtpgn_mix(turtles, k = 1:3, threads = threads, seed = 1)
+print(mixes$k_table, row.names = FALSE)
+two <- wtpgn_mix(turtles, k = 2, threads = threads, seed = 1)
+cat("\n")
+print(two)
+
 # The plots: the histogram and the rose diagram of the angles with the
 # fitted densities of every law (the rose's radius is the square root of
 # the density, with rings labelled in density), and the profile.
 files <- c(fit = file.path(out_dir, "fit.png"), rose = file.path(out_dir, "rose.png"),
-           profile = file.path(out_dir, "profile.png"))
+           profile = file.path(out_dir, "profile.png"),
+           mixture = file.path(out_dir, "mixture.png"))
 
 png(files[["fit"]], width = 900, height = 600, type = png_type)
 plot(comparison, center = "mu")
@@ -93,6 +117,13 @@ invisible(dev.off())
 
 png(files[["profile"]], width = 800, height = 550, type = png_type)
 plot(prof, main = "Wind: profile log-likelihood over the shape")
+invisible(dev.off())
+
+png(files[["mixture"]], width = 1100, height = 550, type = png_type)
+op <- par(mfrow = c(1, 2))
+plot(two)
+plot(two, type = "circle")
+par(op)
 invisible(dev.off())
 
 cat("\nPlots:\n", paste0("  ", normalizePath(files), "\n"), sep = "")

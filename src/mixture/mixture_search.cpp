@@ -295,33 +295,51 @@ bool coordinate_step(mixture_workspace* ws, std::vector<double>& x, double* valu
 
 // For a cusp the maximum in its location sits on a data value: tries the
 // two nearest values on each side of each cusp's location, with the rest
-// held, and keeps what raises the objective.
+// held, and from the best of them walks on from value to value in the
+// same direction while that raises the objective, as the maximum of a
+// dense sample may lie several values away. Keeps what raises it.
 bool anchor_cusps(mixture_workspace* ws, std::vector<double>& x, double* value) {
   const mixture_sample& s = *ws->s;
   if (s.grouped || s.size() == 0) return false;
   const mixture_rules& rules = *ws->rules;
   const int per = component_dimension(rules);
+  const int m = s.size();
   bool moved = false;
   for (int j = 0; j < ws->k; ++j) {
     const double log_beta =
         rules.fixed_shape ? std::log(rules.shape_value) : x[j * per + per - 1];
     if (!(log_beta <= 0)) continue;
     const double mu = reduce_angle(x[j * per]);
-    const int m = s.size();
     int hi = 0;
     while (hi < m && s.values[hi] < mu) ++hi;
-    for (int o : {-2, -1, 0, 1}) {
-      const int i = ((hi + o) % m + m) % m;
+    // The value in the turn of the current location, so that the other
+    // parameters keep their meaning.
+    auto at_value = [&](int i) {
       std::vector<double> y = x;
-      // The value in the turn of the current location, so that the other
-      // parameters keep their meaning.
-      y[j * per] = x[j * per] + std::remainder(s.values[i] - x[j * per], two_pi);
+      const int wrapped = ((i % m) + m) % m;
+      y[j * per] = x[j * per] + std::remainder(s.values[wrapped] - x[j * per], two_pi);
+      return y;
+    };
+    int best = -1;
+    for (int o : {-2, -1, 0, 1}) {
+      std::vector<double> y = at_value(hi + o);
       const double v = polish_value(ws, y.data());
       if (v < *value) {
         *value = v;
         x = y;
-        moved = true;
+        best = hi + o;
       }
+    }
+    if (best < 0) continue;
+    moved = true;
+    const int step = best >= hi ? 1 : -1;
+    for (int walk = 0; walk < m; ++walk) {
+      std::vector<double> y = at_value(best + step);
+      const double v = polish_value(ws, y.data());
+      if (!(v < *value)) break;
+      *value = v;
+      x = y;
+      best += step;
     }
   }
   return moved;
@@ -373,36 +391,6 @@ double search_component(mixture_workspace* ws, double* weights, mixture_componen
   mixture_component_terms(s, &comps[j], 1, ws->fast, slice);
   ws->evaluations += 1;
   return best < objective_penalty ? -best : neg_inf;
-}
-
-// The weights that maximize the objective with the components held: the
-// fixed point of the posterior shares, which raises the (concave in the
-// weights) log-likelihood at every step. The terms stay as they are.
-double settle_weights(mixture_workspace* ws, double* weights, const mixture_component* comps) {
-  const mixture_sample& s = *ws->s;
-  const int k = ws->k, m = s.size();
-  std::vector<double> logw(static_cast<std::size_t>(k));
-  double penalty = 0;
-  for (int j = 0; j < k; ++j) penalty += component_penalty(*ws->rules, comps[j]);
-  double f = neg_inf;
-  for (int it = 0; it < 200; ++it) {
-    for (int j = 0; j < k; ++j) logw[j] = std::log(weights[j]);
-    const double g = mixture_loglik_from_terms(s, ws->terms.data(), logw.data(), k,
-                                               ws->posterior.data()) + penalty;
-    if (!(g > neg_inf)) return g;
-    const bool done = g - f <= 1e-12 * (1 + std::fabs(g));
-    f = g;
-    if (done) break;
-    double total = 0;
-    for (int j = 0; j < k; ++j) {
-      double nj = 0;
-      for (int i = 0; i < m; ++i) nj += s.counts[i] * ws->posterior[static_cast<std::size_t>(j) * m + i];
-      weights[j] = nj > 0 ? nj : 1e-300 * s.total;
-      total += weights[j];
-    }
-    for (int j = 0; j < k; ++j) weights[j] /= total;
-  }
-  return f;
 }
 
 // The gradient of the value at x by central differences of 1e-6 of each
