@@ -229,3 +229,41 @@ test_that("bad numbers of components are refused", {
   expect_error(wtpgn_mix(x, k = 2, shape_min = 0), "'shape_min'",
                class = "pelorn_argument_error")
 })
+
+test_that("the fit's objective is the best that optim finds from many starts", {
+  skip_on_cran()
+  set.seed(21)
+  x <- c(rwtpgn_mix(60, c(0.6, 0.4), mu = c(1, 3.8), sigma = c(0.35, 0.25), p = c(0.4, 0.5),
+                    beta = c(1.6, 2.2)))
+  fit <- wtpgn_mix(x, k = 2, threads = 2, seed = 2)
+  gap <- 2 * pi / length(x)
+  # The penalized objective in R from the single law's density: the weight
+  # penalty log(4 p (1 - p)) and the width penalty -(gap / w)^2 of each
+  # component, w = sigma / min(p, 1 - p) the scale of its wider side.
+  objective <- function(w, mu, sigma, p, beta) {
+    sum(log(dwtpgn_mix(x, w, mu, sigma, p, beta))) +
+      sum(log(4 * p * (1 - p))) - sum((gap * pmin(p, 1 - p) / sigma)^2)
+  }
+  r <- fit$radians
+  expect_equal(objective(r$weight, r$mu, r$sigma, r$p, r$beta), fit$objective,
+               tolerance = 1e-9)
+  unpack <- function(v) {
+    list(w = stats::plogis(c(v[1], -v[1])) , mu = v[2:3], sigma = exp(v[4:5]),
+         p = stats::plogis(v[6:7]), beta = exp(v[8:9]))
+  }
+  value <- function(v) {
+    a <- unpack(v)
+    if (any(a$beta < 0.5 | a$beta > 20) || any(a$p <= 0 | a$p >= 1)) return(1e10)
+    f <- objective(a$w, a$mu, a$sigma, a$p, a$beta)
+    if (is.finite(f)) -f else 1e10
+  }
+  best <- -Inf
+  for (s in 1:8) {
+    start <- c(stats::rnorm(1, 0, 0.5), stats::runif(2, 0, 2 * pi), log(stats::runif(2, 0.1, 0.8)),
+               stats::rnorm(2, 0, 0.5), log(stats::runif(2, 0.8, 4)))
+    o <- stats::optim(start, value, control = list(maxit = 4000, reltol = 1e-12))
+    o <- stats::optim(o$par, value, method = "BFGS", control = list(maxit = 500, reltol = 1e-14))
+    best <- max(best, -o$value)
+  }
+  expect_gte(fit$objective, best - 1e-6)
+})
