@@ -161,7 +161,8 @@ test_that("wtpgn_compare fits the mixture on request, on the same likelihood", {
   rec <- new.env()
   keep <- function(x, ...) {
     a <- list(...)
-    if (identical(a$col, pelorn:::optional_styles$col)) rec$curve <- list(x = x, y = a[[1L]])
+    vm <- pelorn:::optional_styles$model == "von Mises mixture"
+    if (identical(a$col, pelorn:::optional_styles$col[vm])) rec$curve <- list(x = x, y = a[[1L]])
   }
   pdf(NULL)
   on.exit(dev.off(), add = TRUE)
