@@ -135,7 +135,7 @@ test_that("the arguments are checked", {
   set.seed(4)
   x <- rwtpgn(20, 1, 0.6, 0.5, 2)
   fit <- wtpgn_fit(x, beta = 2, symmetric = TRUE, threads = 1)
-  expect_error(wtpgn_gof(x), "'fit' must be a fit from wtpgn_fit\\(\\), not numeric")
+  expect_error(wtpgn_gof(x), "'fit' must be a fit from wtpgn_fit\\(\\) or wtpgn_mix\\(\\), not numeric")
   expect_error(wtpgn_gof(list(estimate = 1)), "'fit' must be a fit .* not list")
   failed <- fit
   failed$radians[["sigma"]] <- NaN
