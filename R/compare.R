@@ -395,6 +395,12 @@ print.wtpgn_compare <- function(x, digits = max(3L, getOption("digits") - 3L), .
       "likelihood); the log-likelihood, AIC and BIC are those of the plain likelihood ",
       "at the estimate, at most its maximum.")), collapse = "\n"), "\n", sep = "")
   }
+  if (inherits(fits[["wtpgn mixture"]], "wtpgn_mix")) {
+    cat("\n", paste(strwrap(paste0(
+      "Note: the components of \"wtpgn mixture\" are estimated with penalties on ",
+      "their weights p and widths (see wtpgn_mix); its log-likelihood, AIC and BIC ",
+      "are the plain ones at the estimate.")), collapse = "\n"), "\n", sep = "")
+  }
   invisible(x)
 }
 
