@@ -42,9 +42,11 @@ bootstrap_map <- function(samples, fun) {
 }
 
 # The log-likelihoods of k0 and k0 + 1 components of a refit of x with the
-# fit's settings, NA where a refit fails.
-refit_pair <- function(fit, x, k0, threads) {
-  f <- tryCatch(muffle_failed_fits(refit_mixture(fit, x, threads, k = c(k0, k0 + 1L))),
+# fit's settings (without the null's, NA in its place), NA where a refit
+# fails.
+refit_pair <- function(fit, x, k0, threads, with_null = TRUE) {
+  ks <- if (with_null) c(k0, k0 + 1L) else k0 + 1L
+  f <- tryCatch(muffle_failed_fits(refit_mixture(fit, x, threads, k = ks)),
                 pelorn_error = function(e) NULL)
   if (is.null(f)) return(c(NA_real_, NA_real_))
   tab <- f$k_table
@@ -79,7 +81,10 @@ refit_pair <- function(fit, x, k0, threads) {
 #' drawn from the fitted \code{k0}-component mixture (R's random number
 #' generator: \code{\link{set.seed}} makes the test reproducible), each is
 #' fitted with \code{k0} and with \code{k0 + 1} components with the same
-#' settings, and the p-value is \eqn{(1 + \#\{LR^*_j \ge LR\}) / (R' +
+#' settings (for \code{k0 = 1}, the single law's refits are made in one
+#' batch from its fit, as \code{\link{wtpgn_gof}} makes them, at a fraction
+#' of the cost of the full search and with the same maxima), and the
+#' p-value is \eqn{(1 + \#\{LR^*_j \ge LR\}) / (R' +
 #' 1)}{(1 + #{LR*_j >= LR}) / (R' + 1)}, \eqn{R'}{R'} the number of
 #' samples whose fits succeeded.
 #'
@@ -126,8 +131,20 @@ wtpgn_mix_test <- function(x, k0 = 1, R = 99, ..., threads = default_threads()) 
   }
   observed <- 2 * (alternative$loglik - null_fit$loglik)
   samples <- mixture_draws(null_fit, R)
-  pairs <- bootstrap_map(samples, function(s) refit_pair(null_fit, s, k0, threads))
-  pairs <- matrix(unlist(pairs, use.names = FALSE), nrow = 2L)
+  if (k0 == 1L) {
+    # The single law's refits start from its fit, as the bootstrap of
+    # wtpgn_gof does: samples of that law have their maximum near it, and
+    # the full search from the data would cost several times as much.
+    names(samples) <- paste0("sim_", seq_len(R))
+    null_ll <- bootstrap_refits(null_fit$single, as.data.frame(samples), threads)$loglik
+    alt_ll <- unlist(bootstrap_map(samples, function(s) {
+      refit_pair(null_fit, s, k0, threads, with_null = FALSE)[2L]
+    }), use.names = FALSE)
+    pairs <- rbind(null_ll, alt_ll)
+  } else {
+    pairs <- bootstrap_map(samples, function(s) refit_pair(null_fit, s, k0, threads))
+    pairs <- matrix(unlist(pairs, use.names = FALSE), nrow = 2L)
+  }
   kept <- kept_bootstrap(2 * (pairs[2L, ] - pairs[1L, ]), call)
   boot <- kept$boot
   structure(list(

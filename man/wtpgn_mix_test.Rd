@@ -45,7 +45,10 @@ of its range, or two components coincide). So \code{R} samples are
 drawn from the fitted \code{k0}-component mixture (R's random number
 generator: \code{\link{set.seed}} makes the test reproducible), each is
 fitted with \code{k0} and with \code{k0 + 1} components with the same
-settings, and the p-value is \eqn{(1 + \#\{LR^*_j \ge LR\}) / (R' +
+settings (for \code{k0 = 1}, the single law's refits are made in one
+batch from its fit, as \code{\link{wtpgn_gof}} makes them, at a fraction
+of the cost of the full search and with the same maxima), and the
+p-value is \eqn{(1 + \#\{LR^*_j \ge LR\}) / (R' +
 1)}{(1 + #{LR*_j >= LR}) / (R' + 1)}, \eqn{R'}{R'} the number of
 samples whose fits succeeded.
 
