@@ -24,7 +24,7 @@ constexpr int kmeans_starts = 3;
 // EM iterations of every start, which sort the starts, and then of the
 // best ones before the polish takes over.
 constexpr int em_sorting_iterations = 8;
-constexpr int em_iterations = 40;
+constexpr int em_iterations = 24;
 // Starts polished after EM: EM sorts them, the polish settles the best.
 constexpr int polished_starts = 2;
 

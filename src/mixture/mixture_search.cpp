@@ -107,7 +107,7 @@ double run_em(mixture_workspace* ws, double* weights, mixture_component* comps,
       // A short search: the step need only raise the component's part,
       // and the next E step moves its target anyway.
       int evals = 0;
-      local_minimize_step(ctx, x, d, it == 0 ? 0.05 : 0.01, 12 * (d + 1), 1e-8, 1e-9,
+      local_minimize_step(ctx, x, d, it == 0 ? 0.05 : 0.01, 8 * (d + 1), 1e-8, 1e-9,
                           &evals);
       ws->evaluations += evals;
       unpack_search_vector(ctx, x, &comps[j].mu, &comps[j].W, &comps[j].I,
