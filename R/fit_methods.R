@@ -299,6 +299,14 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
   if (!is_whole_number(nsim, least = 1)) {
     fail(call, "'nsim' must be a single whole number, at least 1.")
   }
+  seeded_samples(seed, function() in_fit_frame(simulate_radians(object, nsim, call), object))
+}
+
+# The samples that draw() makes, as simulate() methods return them: with
+# seed NULL from the session's generator, else from set.seed(seed) with the
+# session's state put back afterwards; the state they came from in the
+# attribute "seed", as stats' methods keep it.
+seeded_samples <- function(seed, draw) {
   if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE)) stats::runif(1)
   if (is.null(seed)) {
     rng_state <- get(".Random.seed", envir = globalenv())
@@ -308,12 +316,18 @@ simulate.wtpgn_fit <- function(object, nsim = 1, seed = NULL, ...) {
     set.seed(seed)
     rng_state <- structure(seed, kind = as.list(RNGkind()))
   }
-  sims <- simulate_radians(object, nsim, call)
-  if (!is.null(object$frame)) {
-    grid <- if (bins_on_grid(object)) object$grid
-    sims[] <- lapply(sims, as_frame_angles, frame = object$frame, grid = grid)
-  }
+  sims <- draw()
   attr(sims, "seed") <- rng_state
+  sims
+}
+
+# Samples in radians (a data frame, one a column) as angles of the fit's
+# frame, on its recording grid where it has one.
+in_fit_frame <- function(sims, fit) {
+  if (!is.null(fit$frame)) {
+    grid <- if (bins_on_grid(fit)) fit$grid
+    sims[] <- lapply(sims, as_frame_angles, frame = fit$frame, grid = grid)
+  }
   sims
 }
 

@@ -268,21 +268,26 @@ wtpgn_gof <- function(fit, R = 200, statistic = c("watson", "kuiper"),
                                     statistic)
     }
   }
-  kept <- kept_bootstrap(boot, call)
-  boot <- kept$boot
-  failed <- kept$failed
+  gof_result(observed, boot, statistic, "a wrapped two-piece generalized normal fit",
+             data_name, fit$estimate, fit$n, call)
+}
 
+# The test of fit as an "htest": the statistic of the sample against those
+# of the bootstrap samples whose refits succeeded (NaN for the others).
+gof_result <- function(observed, boot, statistic, subject, data_name, estimate, n, call) {
+  R <- length(boot)
+  kept <- kept_bootstrap(boot, call)
   structure(list(
     statistic = stats::setNames(observed, if (statistic == "watson") "U2" else "V"),
     parameter = c(R = R),
-    p.value = bootstrap_p_value(boot, observed),
+    p.value = bootstrap_p_value(kept$boot, observed),
     method = paste("Parametric bootstrap",
                    if (statistic == "watson") "Watson U2" else "Kuiper V",
-                   "test of a wrapped two-piece generalized normal fit"),
+                   "test of", subject),
     data.name = data_name,
-    estimate = fit$estimate,
-    boot_statistic = boot,
-    failed = failed,
-    n = fit$n
+    estimate = estimate,
+    boot_statistic = kept$boot,
+    failed = kept$failed,
+    n = n
   ), class = "htest")
 }

@@ -596,6 +596,19 @@ print.summary.wtpgn_mix <- function(x, digits = max(3L, getOption("digits") - 3L
   invisible(x)
 }
 
+# nsim samples of the fit's size from the fitted mixture, in radians as the
+# package holds them, a list named as simulate() names its columns; recorded on the fit's grid where it
+# grouped angles recorded on one.
+mixture_draws <- function(fit, nsim) {
+  r <- fit$radians
+  grid <- if (bins_on_grid(fit)) fit$grid
+  draw <- function() {
+    x <- c(rwtpgn_mix(fit$n, r$weight / sum(r$weight), r$mu, r$sigma, r$p, r$beta))
+    if (is.null(grid)) x else round_to_grid(x, grid)
+  }
+  stats::setNames(replicate(nsim, draw(), simplify = FALSE), paste0("sim_", seq_len(nsim)))
+}
+
 #' @rdname summary.wtpgn_mix
 #' @export
 simulate.wtpgn_mix <- function(object, nsim = 1, seed = NULL, ...) {
@@ -606,28 +619,8 @@ simulate.wtpgn_mix <- function(object, nsim = 1, seed = NULL, ...) {
   if (!mixture_holds_law(object)) {
     fail_fit(call, "the fit failed, so there is no mixture to simulate from.")
   }
-  if (!exists(".Random.seed", envir = globalenv(), inherits = FALSE)) stats::runif(1)
-  if (is.null(seed)) {
-    rng_state <- get(".Random.seed", envir = globalenv())
-  } else {
-    old <- get(".Random.seed", envir = globalenv())
-    on.exit(assign(".Random.seed", old, envir = globalenv()))
-    set.seed(seed)
-    rng_state <- structure(seed, kind = as.list(RNGkind()))
-  }
-  r <- object$radians
-  grid <- if (bins_on_grid(object)) object$grid
-  draw <- function() {
-    x <- rwtpgn_mix(object$n, r$weight / sum(r$weight), r$mu, r$sigma, r$p, r$beta)
-    if (is.null(grid)) x else round_to_grid(x, grid)
-  }
-  sims <- as.data.frame(replicate(nsim, draw(), simplify = FALSE))
-  names(sims) <- paste0("sim_", seq_len(nsim))
-  if (!is.null(object$frame)) {
-    sims[] <- lapply(sims, as_frame_angles, frame = object$frame, grid = grid)
-  }
-  attr(sims, "seed") <- rng_state
-  sims
+  seeded_samples(seed, function() in_fit_frame(as.data.frame(mixture_draws(object, nsim)),
+                                               object))
 }
 
 #' @rdname summary.wtpgn_mix
@@ -669,19 +662,11 @@ plot.wtpgn_mix <- function(x, type = c("histogram", "circle"), breaks = 24L,
                          estimate = c(mu = x$components$mu[which.max(x$components$weight)]),
                          log_rates = c(right = NaN, left = NaN), tail_from = x$tail_from),
                     class = "wtpgn_fit")
-  if (type == "histogram") {
-    k <- frame_scale(frame)
-    turn <- two_pi / k
-    from <- histogram_start(base, center, turn, call)
-    bars <- frame_bins(plot_bins(base, breaks, call, frame_radians(from, frame)), frame,
-                       from)
-    at <- from + seq(0, turn, length.out = 1441L)
-    theta <- frame_radians(at, frame)
-  } else {
-    k <- 1
-    bars <- plot_bins(base, breaks, call)
-    theta <- bars$start + seq(0, two_pi, length.out = 1441L)
-  }
+  g <- plot_grid(base, type, breaks, center, frame, call)
+  bars <- g$bars
+  at <- g$at
+  theta <- g$theta
+  k <- g$scale
   parts <- exp(weighted_log_densities(x, theta)) * k
   total <- rowSums(parts)
   top <- max(c(bars$height, total), na.rm = TRUE)

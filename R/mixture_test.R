@@ -2,19 +2,6 @@
 # (a likelihood ratio of k0 against k0 + 1) and the goodness of fit of a
 # fitted mixture (Watson's U^2 or Kuiper's V, as wtpgn_gof for one law).
 
-# nsim samples of the fit's size from the fitted mixture, in radians as the
-# package holds them, one a column; recorded on the fit's grid where it
-# grouped angles recorded on one.
-mixture_draws <- function(fit, nsim) {
-  r <- fit$radians
-  grid <- if (bins_on_grid(fit)) fit$grid
-  draw <- function() {
-    x <- c(rwtpgn_mix(fit$n, r$weight / sum(r$weight), r$mu, r$sigma, r$p, r$beta))
-    if (is.null(grid)) x else round_to_grid(x, grid)
-  }
-  replicate(nsim, draw(), simplify = FALSE)
-}
-
 # The fitted mixture's distribution function at x, the probability of the
 # arc from 0, in the package's frame.
 mixture_cdf <- function(fit, x) {
@@ -135,7 +122,6 @@ wtpgn_mix_test <- function(x, k0 = 1, R = 99, ..., threads = default_threads()) 
     # The single law's refits start from its fit, as the bootstrap of
     # wtpgn_gof does: samples of that law have their maximum near it, and
     # the full search from the data would cost several times as much.
-    names(samples) <- paste0("sim_", seq_len(R))
     null_ll <- bootstrap_refits(null_fit$single, as.data.frame(samples), threads)$loglik
     alt_ll <- unlist(bootstrap_map(samples, function(s) {
       refit_pair(null_fit, s, k0, threads, with_null = FALSE)[2L]
@@ -179,20 +165,7 @@ mixture_gof <- function(fit, R, statistic, threads, call, data_name) {
     if (is.null(f) || !mixture_holds_law(f)) return(NaN)
     circular_statistic(suppressWarnings(mixture_cdf(f, s)), statistic)
   }), use.names = FALSE)
-  kept <- kept_bootstrap(boot, call)
-  boot <- kept$boot
-  structure(list(
-    statistic = stats::setNames(observed, if (statistic == "watson") "U2" else "V"),
-    parameter = c(R = R),
-    p.value = bootstrap_p_value(boot, observed),
-    method = paste("Parametric bootstrap",
-                   if (statistic == "watson") "Watson U2" else "Kuiper V",
-                   "test of a", fit$k, "component wrapped two-piece generalized normal",
-                   "mixture fit"),
-    data.name = data_name,
-    estimate = coef(fit),
-    boot_statistic = boot,
-    failed = kept$failed,
-    n = fit$n
-  ), class = "htest")
+  gof_result(observed, boot, statistic,
+             paste("a", fit$k, "component wrapped two-piece generalized normal mixture fit"),
+             data_name, coef(fit), fit$n, call)
 }

@@ -197,6 +197,24 @@ plot.wtpgn_fit <- function(x, type = c("histogram", "circle"), breaks = 24L,
   invisible(x)
 }
 
+# The bars of the plot of `base`, the points where its curves are drawn
+# (at, in the plot's units, and theta, the same in radians) and the factor that turns a density per radian into the
+# plot's: the histogram's in the frame of the angles (densities per unit of
+# it), the rose diagram's in radians.
+plot_grid <- function(base, type, breaks, center, frame, call) {
+  if (type == "histogram") {
+    k <- frame_scale(frame)
+    turn <- two_pi / k
+    from <- histogram_start(base, center, turn, call)
+    bars <- frame_bins(plot_bins(base, breaks, call, frame_radians(from, frame)), frame, from)
+    at <- from + seq(0, turn, length.out = 1441L)
+    return(list(bars = bars, at = at, theta = frame_radians(at, frame), scale = k))
+  }
+  bars <- plot_bins(base, breaks, call)
+  theta <- bars$start + seq(0, two_pi, length.out = 1441L)
+  list(bars = bars, at = theta, theta = theta, scale = 1)
+}
+
 # The start of the turn a histogram shows, in the frame's units.
 histogram_start <- function(fit, center, turn, call) {
   if (is.null(center)) {
@@ -253,20 +271,12 @@ plot.wtpgn_compare <- function(x, type = c("histogram", "circle"), breaks = 24L,
   styles <- rbind(compare_styles, optional_styles)
   style <- styles[match(names(fits), styles$model), ]
   # The bars and the curves at the points the fit's plot draws them, so that
-  # the density scale can hold them all: the histogram's in the frame of
-  # the angles (densities per unit of it), the rose diagram's in radians.
-  if (type == "histogram") {
-    k <- frame_scale(frame)
-    turn <- two_pi / k
-    from <- histogram_start(base, center, turn, call)
-    bars <- frame_bins(plot_bins(base, breaks, call, frame_radians(from, frame)), frame, from)
-    at <- from + seq(0, turn, length.out = 1441L)
-    theta <- frame_radians(at, frame)
-  } else {
-    k <- 1
-    bars <- plot_bins(base, breaks, call)
-    theta <- bars$start + seq(0, two_pi, length.out = 1441L)
-  }
+  # the density scale can hold them all.
+  g <- plot_grid(base, type, breaks, center, frame, call)
+  bars <- g$bars
+  at <- g$at
+  theta <- g$theta
+  k <- g$scale
   curves <- lapply(fits, function(f) law_density(f, theta) * k)
   top <- max(c(bars$height, unlist(curves)), na.rm = TRUE)
   # The fit's own curve is left out there (colour NA) and drawn with the rest.

@@ -322,12 +322,12 @@ void set_bound_flags(const fit_context& ctx, fit_result* result) {
     result->beta_at_min = 0;
     result->beta_at_max = 0;
   } else {
-    result->beta_at_min = result->beta <= 1.000001 * ctx.shape_min ? 1 : 0;
-    result->beta_at_max = result->beta >= 0.99999 * ctx.shape_max ? 1 : 0;
+    result->beta_at_min = at_shape_min(result->beta, ctx.shape_min) ? 1 : 0;
+    result->beta_at_max = at_shape_max(result->beta, ctx.shape_max) ? 1 : 0;
   }
   const double rate = std::fmax(std::fabs(result->log_rate_left),
                                 std::fabs(result->log_rate_right));
-  result->rate_at_bound = rate >= 0.999 * ctx.rate_bound ? 1 : 0;
+  result->rate_at_bound = at_rate_bound(rate, ctx.rate_bound) ? 1 : 0;
 }
 
 }  // namespace
@@ -454,7 +454,7 @@ void fit_one_with(const double* x, int n, int grouped, double bin_width,
   }
 
   if (!ctx.fixed_shape && std::isfinite(result->loglik) &&
-      result->beta >= 0.99999 * ctx.shape_max) {
+      at_shape_max(result->beta, ctx.shape_max)) {
     refit_at_shape_max(sc, radius, result);
   }
   if (std::fabs(result->log_rate_right - result->log_rate_left) >

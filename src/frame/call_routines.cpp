@@ -15,22 +15,10 @@
 
 namespace {
 
-bool is_single_double(SEXP v) {
-  return TYPEOF(v) == REALSXP && XLENGTH(v) == 1;
-}
-
-bool is_single_int(SEXP v) {
-  return (TYPEOF(v) == INTSXP || TYPEOF(v) == LGLSXP) && XLENGTH(v) == 1 &&
-         INTEGER(v)[0] != NA_INTEGER;
-}
-
-bool is_flag(SEXP v) {
-  return is_single_int(v) && (INTEGER(v)[0] == 0 || INTEGER(v)[0] == 1);
-}
-
-bool is_sample(SEXP x) {
-  return TYPEOF(x) == REALSXP && XLENGTH(x) <= INT_MAX;
-}
+using pelorn::is_flag;
+using pelorn::is_sample;
+using pelorn::is_single_double;
+using pelorn::is_single_int;
 
 // The options of a fit c(kind, strength), c(kind, strength, bins) or
 // c(kind, strength, bins, from): the weight rule, kind 0 (none), 1

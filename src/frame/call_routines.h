@@ -6,6 +6,33 @@
 #define R_NO_REMAP
 #include <Rinternals.h>
 
+#include <climits>
+
+namespace pelorn {
+
+// The shapes of arguments the .Call routines accept; anything else gets an
+// answer that cannot pass for a result rather than an R error.
+inline bool is_single_double(SEXP v) {
+  return TYPEOF(v) == REALSXP && XLENGTH(v) == 1;
+}
+
+// A logical's storage is R's int, with NA as INT_MIN.
+inline bool is_single_int(SEXP v) {
+  return (TYPEOF(v) == INTSXP || TYPEOF(v) == LGLSXP) && XLENGTH(v) == 1 &&
+         INTEGER(v)[0] != NA_INTEGER;
+}
+
+inline bool is_flag(SEXP v) {
+  return is_single_int(v) && (INTEGER(v)[0] == 0 || INTEGER(v)[0] == 1);
+}
+
+// A double vector no longer than the routines' int counts.
+inline bool is_sample(SEXP x) {
+  return TYPEOF(x) == REALSXP && XLENGTH(x) <= INT_MAX;
+}
+
+}  // namespace pelorn
+
 extern "C" {
 SEXP drel_limits();
 SEXP drel_rate_bound(SEXP grouped, SEXP shape_min, SEXP shape_fixed);

@@ -116,6 +116,19 @@ int bins_around(double w);
 void bin_angles(const double* x, int n, double w, double origin, int n_bins,
                 double* counts);
 
+// Start of bin k of width w centred at origin + k w: k w, plus the origin,
+// minus half a width, in this order wherever bins are evaluated, so that
+// every form agrees to the bit.
+inline double bin_start(int k, double w, double origin) {
+  return (static_cast<double>(k) * w + origin) - w * 0.5;
+}
+
+// Values of a raw sample from which the far wraps come from an interpolant.
+// Its nodes cost an exact series each, as much as a value does, so a side
+// may take at most half as many nodes as there are values, and below 34
+// values the 17 nodes most sides need are not to be had.
+constexpr int far_wraps_from = 34;
+
 // Log-likelihood (not negated) of the context's sample at (mu, W, I, beta).
 double context_loglik(const fit_context& ctx, double mu, double W, double I,
                       double beta);

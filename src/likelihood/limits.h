@@ -37,6 +37,19 @@ inline double rate_bound_for(int grouped, double shape_min, double shape_fixed) 
   return r > rate_bound_floor ? r : rate_bound_floor;
 }
 
+// Where an estimate counts as at a bound of the search: within a millionth
+// of the smallest shape, and within 1e-5 of the largest shape and 1e-3 of
+// the rate bound, which a search pressing against them stops short of.
+inline bool at_shape_min(double beta, double shape_min) {
+  return beta <= 1.000001 * shape_min;
+}
+inline bool at_shape_max(double beta, double shape_max) {
+  return beta >= 0.99999 * shape_max;
+}
+inline bool at_rate_bound(double largest_rate, double rate_bound) {
+  return largest_rate >= 0.999 * rate_bound;
+}
+
 // Bins beyond this many would cost more memory than any real grouping
 // needs; it rejects widths below about 6.3e-6.
 constexpr double max_bins = 1000000;

@@ -23,12 +23,6 @@ namespace {
 
 const double neg_inf = -std::numeric_limits<double>::infinity();
 
-// Values of a raw sample from which the far wraps come from an interpolant.
-// Its nodes cost an exact series each, as much as a value does, so a side
-// may take at most half as many nodes as there are values, and below 34
-// values the 17 nodes most sides need are not to be had.
-constexpr int far_wraps_from = 34;
-
 // The order of the distinct-value table: that of the numbers, with -0
 // before 0, so that two angles share a value only when they are the same
 // double and so have the same log-density to the bit.
@@ -40,12 +34,6 @@ int compare_values(const void* a, const void* b) {
   const double x = *static_cast<const double*>(a);
   const double y = *static_cast<const double*>(b);
   return before(y, x) - before(x, y);
-}
-
-// Start of bin k: k w, plus the origin, minus half a width, in this order
-// in both forms so that the two agree to the bit.
-inline double bin_start(int k, double w, double origin) {
-  return (static_cast<double>(k) * w + origin) - w * 0.5;
 }
 
 // The terms of a sample with ties, one per distinct value in buf: the sum

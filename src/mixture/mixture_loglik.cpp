@@ -17,15 +17,6 @@ namespace {
 
 const double neg_inf = -std::numeric_limits<double>::infinity();
 
-// Values from which the far wraps of a parameter set pay for the nodes of
-// their interpolant, as in the single law's log-likelihood.
-constexpr int far_wraps_from = 34;
-
-// Start of bin b, as the single law's grouped likelihood forms it.
-inline double bin_start(int b, double w, double origin) {
-  return (static_cast<double>(b) * w + origin) - w * 0.5;
-}
-
 }  // namespace
 
 mixture_sample raw_mixture_sample(const double* x, int n, int tail_from) {

@@ -7,10 +7,7 @@
 #include <limits>
 #include <vector>
 
-#define R_NO_REMAP
-#include <R.h>
-#include <Rinternals.h>
-
+#include "frame/call_routines.h"
 #include "likelihood/likelihood.h"
 #include "likelihood/limits.h"
 #include "mixture/mixture.h"
@@ -25,16 +22,10 @@ using pelorn::mixture_fit;
 using pelorn::mixture_rules;
 using pelorn::mixture_sample;
 
-bool is_single_double(SEXP v) { return TYPEOF(v) == REALSXP && XLENGTH(v) == 1; }
-
-bool is_single_int(SEXP v) {
-  return (TYPEOF(v) == INTSXP || TYPEOF(v) == LGLSXP) && XLENGTH(v) == 1 &&
-         INTEGER(v)[0] != NA_INTEGER;
-}
-
-bool is_flag(SEXP v) { return is_single_int(v) && (INTEGER(v)[0] == 0 || INTEGER(v)[0] == 1); }
-
-bool is_sample(SEXP x) { return TYPEOF(x) == REALSXP && XLENGTH(x) <= INT_MAX; }
+using pelorn::is_flag;
+using pelorn::is_sample;
+using pelorn::is_single_double;
+using pelorn::is_single_int;
 
 // More components than this would not be a description of angles.
 constexpr int most_components = 50;
@@ -77,12 +68,12 @@ SEXP fit_as_list(const mixture_fit& f, int m, const mixture_rules& rules) {
     c[j + 4 * m] = beta;
     c[j + 5 * m] = p ? p->W : nan;
     c[j + 6 * m] = p ? p->I : nan;
-    // As single fits flag theirs: the search stops a little short of an
-    // upper bound it presses against, so that one is judged more loosely.
+    // As single fits flag theirs.
     const bool shape_searched = !rules.fixed_shape;
-    g[j] = p && shape_searched && beta <= 1.000001 * rules.shape_min;
-    g[j + m] = p && shape_searched && beta >= 0.99999 * rules.shape_max;
-    g[j + 2 * m] = p && std::fmax(std::fabs(p->W), std::fabs(p->I)) >= 0.999 * rules.rate_bound;
+    g[j] = p && shape_searched && pelorn::at_shape_min(beta, rules.shape_min);
+    g[j + m] = p && shape_searched && pelorn::at_shape_max(beta, rules.shape_max);
+    g[j + 2 * m] =
+        p && pelorn::at_rate_bound(std::fmax(std::fabs(p->W), std::fabs(p->I)), rules.rate_bound);
     if (!p) g[j] = g[j + m] = g[j + 2 * m] = nan;
   }
   const char* names[] = {"components", "flags", "loglik", "objective", "evaluations",

@@ -89,8 +89,9 @@ double run_em(mixture_workspace* ws, double* weights, mixture_component* comps,
   double f = mixture_objective(ws, weights, comps, 1, nullptr);
   if (!(f > neg_inf)) return f;
   for (int it = 0; it < max_iterations; ++it) {
-    // The posterior of the objective just evaluated is the E step.
-    std::vector<double> post(ws->posterior);
+    // The posterior of the objective just evaluated is the E step; the
+    // component steps below leave it as it is.
+    const std::vector<double>& post = ws->posterior;
     for (int j = 0; j < k; ++j) {
       double nj = 0;
       for (int i = 0; i < m; ++i) {
