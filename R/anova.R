@@ -1,18 +1,39 @@
 # Likelihood-ratio tests of nested fits: is the asymmetry real, is the peak
 # sharper than normal, does the shape need to be searched at all.
 
-# A fit in a few words: what it holds.
+# A fit in a few words: what it holds, and for a joint fit of groups which
+# parameters the groups share.
 describe_model <- function(fit) {
   held <- c(if (fit$symmetric) "weight held at 1/2",
             if (!is.null(fit$beta_fixed)) paste("shape held at", format(fit$beta_fixed)))
-  if (!length(held)) return("all four parameters free")
-  paste(held, collapse = ", ")
+  sharing <- if (inherits(fit, "wtpgn_groups")) describe_sharing(fit)
+  if (!length(held) && is.null(sharing)) return("all four parameters free")
+  paste(c(sharing, if (length(held)) paste(held, collapse = ", ")), collapse = "; ")
 }
+
+# Which free parameters of a joint fit the groups share and which each
+# group has of its own, in the order mu, sigma, p, beta.
+describe_sharing <- function(fit) {
+  in_order <- function(names) intersect(law_parameters, names)
+  by <- if (length(fit$group_name) && nzchar(fit$group_name)) {
+    paste(" by", fit$group_name)
+  } else " by group"
+  if (!length(fit$separate)) return("one law for all groups")
+  if (!length(fit$shared)) return(paste0("all separate", by))
+  paste0(paste(in_order(fit$shared), collapse = ", "), " shared; ",
+         paste(in_order(fit$separate), collapse = ", "), " separate", by)
+}
+
+# The law's parameters, in the order of its estimates.
+law_parameters <- c("mu", "sigma", "p", "beta")
 
 # Whether the parameter space of fit a lies within that of fit b: a holds
 # at least what b holds, at the same values, and a held shape of a lies in
-# the shapes that b searches.
+# the shapes that b searches. Of joint fits of groups, a must moreover
+# share (or hold) every parameter that b shares: a parameter separate in a
+# is separate in b.
 nested_in <- function(a, b) {
+  if (inherits(b, "wtpgn_groups") && !all(b$shared %in% c(a$shared, a$held))) return(FALSE)
   if (b$symmetric && !a$symmetric) return(FALSE)
   if (!is.null(b$beta_fixed)) {
     return(!is.null(a$beta_fixed) && isTRUE(all.equal(a$beta_fixed, b$beta_fixed)))
@@ -26,21 +47,32 @@ nested_in <- function(a, b) {
     a$beta_fixed <= b$beta_bounds[2L] * (1 + 1e-12)
 }
 
+# Whether a flag of a fit is set: a named flag of a single fit, or that of
+# any group (a column of the matrix of a joint fit).
+any_flag <- function(flags, name) {
+  isTRUE(if (is.matrix(flags)) any(flags[, name]) else flags[[name]])
+}
+
 # Where the chi-squared reference of a test is only approximate, in words:
 # the null value on the edge of the larger model's box, or an estimate of
-# the larger model on a bound.
+# the larger model (of any of its groups) on a bound.
 edge_note <- function(a, b) {
   on_edge <- !is.null(a$beta_fixed) && is.null(b$beta_fixed) &&
     (isTRUE(all.equal(a$beta_fixed, b$beta_bounds[1L])) ||
        isTRUE(all.equal(a$beta_fixed, b$beta_bounds[2L])))
-  at_bound <- isTRUE(b$at_bound[["beta_min"]]) || isTRUE(b$at_bound[["beta_max"]]) ||
-    isTRUE(b$one_sided) || isTRUE(b$degenerate)
+  at_bound <- any_flag(b$at_bound, "beta_min") || any_flag(b$at_bound, "beta_max") ||
+    isTRUE(any(b$one_sided)) || isTRUE(any(b$degenerate))
   c(if (on_edge) "the held shape is at a bound of the larger model's search",
-    if (at_bound) "the larger model's estimate is on a bound of its search or one-sided")
+    if (at_bound) {
+      paste0(if (inherits(b, "wtpgn_groups")) "a group's" else "the larger model's",
+             " estimate", if (inherits(b, "wtpgn_groups")) " in the larger model",
+             " is on a bound of its search or one-sided")
+    })
 }
 
 # The fit again by plain maximum likelihood, with its other settings.
 plain_refit <- function(fit) {
+  if (inherits(fit, "wtpgn_groups")) return(refit_groups(fit, penalty = "none"))
   grouped <- !is.null(fit$bin_width)
   wtpgn_fit(fit$data, bin_width = if (grouped) fit$bin_width else "raw",
             bin_origin = fit$bin_origin, symmetric = fit$symmetric, beta = fit$beta_fixed,
@@ -96,18 +128,30 @@ plain_refit <- function(fit) {
 #' @keywords models htest
 #' @export
 anova.wtpgn_fit <- function(object, ...) {
-  call <- sys.call()
-  fits <- c(list(object), list(...))
+  nested_anova(c(list(object), list(...)), sys.call(), "wtpgn_fit", "a fit from wtpgn_fit()",
+               "Likelihood-ratio tests of nested wrapped two-piece generalized normal fits")
+}
+
+# The likelihood-ratio tests of nested fits of one class (single fits, or
+# joint fits of groups), as an anova table headed by `title`; `what` names
+# the kind of fit in the message that refuses others.
+nested_anova <- function(fits, call, class, what, title) {
+  object <- fits[[1L]]
   if (length(fits) < 2L) {
     fail(call, "anova() compares two or more fits; give the nested fits to compare.")
   }
-  if (!all(vapply(fits, inherits, NA, "wtpgn_fit"))) {
-    fail(call, "every argument must be a fit from wtpgn_fit().")
+  if (!all(vapply(fits, inherits, NA, class))) {
+    fail(call, "every argument must be ", what, ".")
   }
-  same_data <- vapply(fits, function(f) identical(f$data, object$data), NA)
+  # Joint fits must also have each angle in the same group (single fits
+  # have no groups: NULL is identical to NULL).
+  same_data <- vapply(fits, function(f) {
+    identical(f$data, object$data) && identical(f[["group"]], object[["group"]])
+  }, NA)
   if (!all(same_data)) {
-    fail(call, "the fits are of different angles; a likelihood-ratio test compares fits ",
-         "of the same sample.")
+    fail(call, "the fits are of different angles",
+         if (class == "wtpgn_groups") " or groups", "; a likelihood-ratio test compares ",
+         "fits of the same sample.")
   }
   same_bins <- vapply(fits, function(f) {
     identical(is.null(f$bin_width), is.null(object$bin_width)) &&
@@ -121,7 +165,7 @@ anova.wtpgn_fit <- function(object, ...) {
   if (!all(vapply(fits, function(f) is.finite(f$loglik), NA))) {
     fail_fit(call, "a fit failed; it has no log-likelihood to compare.")
   }
-  fits <- fits[order(vapply(fits, function(f) f$df, 0L))]
+  fits <- fits[order(vapply(fits, function(f) as.integer(f$df), 0L))]
   # The chi-squared reference is that of maximized likelihoods: a fit whose
   # weight was penalized or bounded is refitted by plain maximum
   # likelihood for the test, and the table says so.
@@ -150,7 +194,7 @@ anova.wtpgn_fit <- function(object, ...) {
                                ", so the chi-squared p-value is only approximate."))
     }
   }
-  df <- vapply(fits, function(f) f$df, 0L)
+  df <- vapply(fits, function(f) as.integer(f$df), 0L)
   ll <- vapply(fits, function(f) f$loglik, 0)
   ddf <- c(NA, diff(df))
   dev <- c(NA, 2 * diff(ll))
@@ -158,7 +202,7 @@ anova.wtpgn_fit <- function(object, ...) {
   table <- data.frame(Df = df, logLik = ll, "Df diff" = ddf, Deviance = dev,
                       "Pr(>Chi)" = p, check.names = FALSE,
                       row.names = paste("Model", seq_along(fits)))
-  heading <- c("Likelihood-ratio tests of nested wrapped two-piece generalized normal fits\n",
+  heading <- c(paste0(title, "\n"),
                paste0(paste0("Model ", seq_along(fits), ": ",
                              vapply(fits, describe_model, ""), collapse = "\n"), "\n"))
   for (note in notes) {

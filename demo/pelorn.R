@@ -6,8 +6,8 @@
 # circular package, a sample simulated to look like them. The demo prints
 # the fit, its comparison with its special cases and the classical laws by
 # AIC and likelihood-ratio tests, and the profile over the shape; then a
-# mixture fit of headings with two modes; and writes the plots as PNG
-# files.
+# mixture fit of headings with two modes; the tests of whether groups of
+# bearings differ; and writes the plots as PNG files.
 #
 # Run from the command line with an output folder (default: a temporary one):
 #   Rscript demo/pelorn.R build/demo
@@ -99,6 +99,43 @@ print(mixes$k_table, row.names = FALSE)
 two <- wtpgn_mix(turtles, k = 2, threads = threads, seed = 1)
 cat("\n")
 print(two)
+
+# Several groups: the vanishing bearings of three groups of homing pigeons
+# (pigeons of the circular package: unmanipulated birds and two kinds of
+# nerve section); without the circular package, three groups simulated
+# alike. Do the treatments change the direction, or the spread? The joint
+# fits with one law for all, the location separate per group, and
+# everything separate, by likelihood-ratio tests; then the location by a
+# parametric bootstrap (the shape held at 2 to keep it short) beside the
+# Watson-Williams test of the circular package.
+if (requireNamespace("circular", quietly = TRUE)) {
+  utils::data("pigeons", package = "circular", envir = sets)
+  homing <- data.frame(bearing = circular::circular(sets$pigeons$bearing, units = "degrees"),
+                       treatment = sets$pigeons$treatment)
+  about_homing <- "108 pigeons in three groups (data set pigeons of the circular package)"
+} else {
+  set.seed(13)
+  homing <- data.frame(
+    bearing = round(c(rwtpgn(41, mu = 0.1, sigma = 0.5), rwtpgn(27, mu = 1, sigma = 3),
+                      rwtpgn(40, mu = 0.2, sigma = 0.5)) * 180 / pi) %% 360 * pi / 180,
+    treatment = factor(rep(c("c", "on", "v1"), c(41, 27, 40))))
+  about_homing <- "108 bearings simulated in three groups"
+}
+cat("\nGroups:", about_homing, "\n\n")
+parameters <- c("mu", "sigma", "p", "beta")
+one_law <- wtpgn_groups(bearing ~ treatment, data = homing, shared = parameters,
+                        threads = threads)
+locations <- wtpgn_groups(bearing ~ treatment, data = homing,
+                          shared = setdiff(parameters, "mu"), threads = threads)
+separate <- wtpgn_groups(bearing ~ treatment, data = homing, threads = threads)
+print(anova(one_law, locations, separate))
+set.seed(5)
+print(wtpgn_groups_test(bearing ~ treatment, data = homing, differ = "mu", R = 19, beta = 2,
+                        threads = threads))
+if (requireNamespace("circular", quietly = TRUE)) {
+  ww <- suppressWarnings(circular::watson.williams.test(homing$bearing, homing$treatment))
+  cat(sprintf("Watson-Williams test of equal mean directions: p = %.3g\n", ww$p.value))
+}
 
 # The plots: the histogram and the rose diagram of the angles with the
 # fitted densities of every law (the rose's radius is the square root of
