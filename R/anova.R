@@ -14,7 +14,7 @@ describe_model <- function(fit) {
 # Which free parameters of a joint fit the groups share and which each
 # group has of its own, in the order mu, sigma, p, beta.
 describe_sharing <- function(fit) {
-  in_order <- function(names) intersect(law_parameters, names)
+  in_order <- function(names) intersect(group_parameters, names)
   by <- if (length(fit$group_name) && nzchar(fit$group_name)) {
     paste(" by", fit$group_name)
   } else " by group"
@@ -23,9 +23,6 @@ describe_sharing <- function(fit) {
   paste0(paste(in_order(fit$shared), collapse = ", "), " shared; ",
          paste(in_order(fit$separate), collapse = ", "), " separate", by)
 }
-
-# The law's parameters, in the order of its estimates.
-law_parameters <- c("mu", "sigma", "p", "beta")
 
 # Whether the parameter space of fit a lies within that of fit b: a holds
 # at least what b holds, at the same values, and a held shape of a lies in

@@ -127,6 +127,14 @@ anova.wtpgn_groups <- function(object, ...) {
 #' + 1)}, \eqn{R'}{R'} the number of samples whose fits succeeded (the
 #' others are dropped with a warning).
 #'
+#' The bootstrap matters most where a parameter tested trades off with
+#' one that is separate. With the weight separate per group, a group's law
+#' can move its bulk away from a shared location by becoming lopsided, and
+#' a one-sided law puts its mode at the edge of its angles: in simulations
+#' of three groups of 30 angles from one law with the shape held at 2, the
+#' chi-squared test of a shared location rejected at the 10\% level about
+#' 4 times in 10, the bootstrap test about once in 10.
+#'
 #' The chi-squared p-value is given beside the bootstrap one, from
 #' \code{\link[=anova.wtpgn_groups]{anova}} of the two fits: with a
 #' penalty on the weight (the default) it is that of their plain
@@ -163,12 +171,12 @@ anova.wtpgn_groups <- function(object, ...) {
 #' ## one location for both groups? (the weight and shape held: quick)
 #' wtpgn_groups_test(x, g, R = 19, symmetric = TRUE, beta = 2, threads = 1)
 #' \donttest{
-#' ## the same with all four parameters, by a formula (some seconds)
+#' ## the weight free in each group, by a formula (some seconds)
 #' d <- data.frame(angle = x, group = g)
-#' wtpgn_groups_test(angle ~ group, data = d, R = 19, threads = 2)
-#' ## do the groups differ in spread, given one location and shape?
-#' wtpgn_groups_test(angle ~ group, data = d, differ = "sigma",
-#'                   shared = c("mu", "p", "beta"), R = 19, threads = 2)
+#' wtpgn_groups_test(angle ~ group, data = d, R = 19, beta = 2, threads = 2)
+#' ## do the groups differ in spread, given one location?
+#' wtpgn_groups_test(angle ~ group, data = d, differ = "sigma", shared = "mu", R = 19,
+#'                   symmetric = TRUE, beta = 2, threads = 2)
 #' }
 #' @keywords htest
 #' @export
@@ -180,12 +188,12 @@ wtpgn_groups_test <- function(x, group = NULL, differ = "mu", R = 199, shared = 
     data_name <- paste(data_name, "by", deparse1(substitute(group)))
   }
   if (!is.character(differ) || !length(differ) || anyNA(differ) ||
-      !all(differ %in% law_parameters) || anyDuplicated(differ)) {
+      !all(differ %in% group_parameters) || anyDuplicated(differ)) {
     fail(call, "'differ' must name the parameters tested, one or more of \"mu\", ",
          "\"sigma\", \"p\" and \"beta\", each once.")
   }
   if (!is.null(shared) && (!is.character(shared) || anyNA(shared) ||
-                             !all(shared %in% law_parameters))) {
+                             !all(shared %in% group_parameters))) {
     fail(call, "'shared' must be NULL or name parameters among \"mu\", \"sigma\", \"p\" ",
          "and \"beta\".")
   }
@@ -214,7 +222,7 @@ wtpgn_groups_test <- function(x, group = NULL, differ = "mu", R = 199, shared = 
   fit_call$differ <- NULL
   fit_call$R <- NULL
   fit_with <- function(share) {
-    fit_call$shared <- intersect(law_parameters, share)
+    fit_call$shared <- intersect(group_parameters, share)
     eval(fit_call, env)
   }
   null_fit <- fit_with(c(shared, differ))
@@ -239,8 +247,8 @@ wtpgn_groups_test <- function(x, group = NULL, differ = "mu", R = 199, shared = 
   }), use.names = FALSE)
   kept <- kept_bootstrap(boot, call)
 
-  described <- function(names) paste(intersect(law_parameters, names), collapse = ", ")
-  others <- setdiff(law_parameters, c(differ, null_fit$held))
+  described <- function(names) paste(intersect(group_parameters, names), collapse = ", ")
+  others <- setdiff(group_parameters, c(differ, null_fit$held))
   besides <- c(if (any(others %in% shared)) paste(described(intersect(others, shared)), "shared"),
                if (any(!others %in% shared)) paste(described(setdiff(others, shared)), "separate"))
   structure(list(

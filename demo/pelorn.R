@@ -103,11 +103,11 @@ print(two)
 # Several groups: the vanishing bearings of three groups of homing pigeons
 # (pigeons of the circular package: unmanipulated birds and two kinds of
 # nerve section); without the circular package, three groups simulated
-# alike. Do the treatments change the direction, or the spread? The joint
-# fits with one law for all, the location separate per group, and
-# everything separate, by likelihood-ratio tests; then the location by a
-# parametric bootstrap (the shape held at 2 to keep it short) beside the
-# Watson-Williams test of the circular package.
+# alike. Do the treatments change the direction, or the spread? Joint fits
+# (the shape held at 2, to keep the demo short) with one law for all, the
+# scale separate per group, and everything separate, by likelihood-ratio
+# tests; then the location by a parametric bootstrap of wrapped normal
+# groups beside the Watson-Williams test of the circular package.
 if (requireNamespace("circular", quietly = TRUE)) {
   utils::data("pigeons", package = "circular", envir = sets)
   homing <- data.frame(bearing = circular::circular(sets$pigeons$bearing, units = "degrees"),
@@ -122,16 +122,14 @@ if (requireNamespace("circular", quietly = TRUE)) {
   about_homing <- "108 bearings simulated in three groups"
 }
 cat("\nGroups:", about_homing, "\n\n")
-parameters <- c("mu", "sigma", "p", "beta")
-one_law <- wtpgn_groups(bearing ~ treatment, data = homing, shared = parameters,
-                        threads = threads)
-locations <- wtpgn_groups(bearing ~ treatment, data = homing,
-                          shared = setdiff(parameters, "mu"), threads = threads)
-separate <- wtpgn_groups(bearing ~ treatment, data = homing, threads = threads)
-print(anova(one_law, locations, separate))
+joint <- function(shared) {
+  wtpgn_groups(bearing ~ treatment, data = homing, shared = shared, beta = 2,
+               threads = threads)
+}
+print(anova(joint(c("mu", "sigma", "p")), joint(c("mu", "p")), joint(character(0))))
 set.seed(5)
-print(wtpgn_groups_test(bearing ~ treatment, data = homing, differ = "mu", R = 19, beta = 2,
-                        threads = threads))
+print(wtpgn_groups_test(bearing ~ treatment, data = homing, differ = "mu", R = 19,
+                        symmetric = TRUE, beta = 2, threads = threads))
 if (requireNamespace("circular", quietly = TRUE)) {
   ww <- suppressWarnings(circular::watson.williams.test(homing$bearing, homing$treatment))
   cat(sprintf("Watson-Williams test of equal mean directions: p = %.3g\n", ww$p.value))

@@ -91,6 +91,14 @@ refitted to every sample with the same settings, and the p-value is
 + 1)}, \eqn{R'}{R'} the number of samples whose fits succeeded (the
 others are dropped with a warning).
 
+The bootstrap matters most where a parameter tested trades off with
+one that is separate. With the weight separate per group, a group's law
+can move its bulk away from a shared location by becoming lopsided, and
+a one-sided law puts its mode at the edge of its angles: in simulations
+of three groups of 30 angles from one law with the shape held at 2, the
+chi-squared test of a shared location rejected at the 10\% level about
+4 times in 10, the bootstrap test about once in 10.
+
 The chi-squared p-value is given beside the bootstrap one, from
 \code{\link[=anova.wtpgn_groups]{anova}} of the two fits: with a
 penalty on the weight (the default) it is that of their plain
@@ -110,12 +118,12 @@ g <- rep(c("a", "b"), each = 30)
 ## one location for both groups? (the weight and shape held: quick)
 wtpgn_groups_test(x, g, R = 19, symmetric = TRUE, beta = 2, threads = 1)
 \donttest{
-## the same with all four parameters, by a formula (some seconds)
+## the weight free in each group, by a formula (some seconds)
 d <- data.frame(angle = x, group = g)
-wtpgn_groups_test(angle ~ group, data = d, R = 19, threads = 2)
-## do the groups differ in spread, given one location and shape?
-wtpgn_groups_test(angle ~ group, data = d, differ = "sigma",
-                  shared = c("mu", "p", "beta"), R = 19, threads = 2)
+wtpgn_groups_test(angle ~ group, data = d, R = 19, beta = 2, threads = 2)
+## do the groups differ in spread, given one location?
+wtpgn_groups_test(angle ~ group, data = d, differ = "sigma", shared = "mu", R = 19,
+                  symmetric = TRUE, beta = 2, threads = 2)
 }
 }
 \seealso{

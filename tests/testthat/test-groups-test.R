@@ -135,13 +135,16 @@ test_that("bad arguments of the test say what to change", {
 
 test_that("the chi-squared test of a shared location holds its level", {
   skip_on_cran()
-  # Groups drawn from one law: the test of a location separate per group
-  # rejects at 10% about one time in ten.
+  # Groups drawn from one law, fitted as wrapped normal laws (a regular
+  # model: the chi-squared reference holds): the test of a location
+  # separate per group rejects at 10% about one time in ten. (With the
+  # weight separate as well, the location and weight of groups of 30 trade
+  # off and the reference does not hold; that is the bootstrap's case.)
   reps <- 50
   p <- vapply(seq_len(reps), function(i) {
     d <- three_groups(30, 100 + i)
-    tab <- anova(held_fit(d, "mu"), held_fit(d, character(0)))
-    tab[["Pr(>Chi)"]][2]
+    anova(held_fit(d, "mu", symmetric = TRUE),
+          held_fit(d, character(0), symmetric = TRUE))[["Pr(>Chi)"]][2]
   }, 0)
   rejected <- sum(p < 0.1)
   expect_true(rejected >= qbinom(0.001, reps, 0.1) && rejected <= qbinom(0.999, reps, 0.1),
@@ -154,10 +157,13 @@ test_that("the tests agree with the classical tests on the circular data sets", 
   sets <- new.env()
   utils::data("pigeons", "swallows", package = "circular", envir = sets)
   # The chi-squared p-value of `differ` separate per group against shared,
-  # the other parameters separate and the shape held at 2.
-  lr_p <- function(angle, group, differ) {
+  # between wrapped normal laws (the closest to the von Mises laws of the
+  # classical tests), the parameters in `shared` shared and the others
+  # separate.
+  lr_p <- function(angle, group, differ, shared = character(0)) {
     d <- list(x = angle * pi / 180, g = group)
-    anova(held_fit(d, differ), held_fit(d, character(0)))[["Pr(>Chi)"]][2]
+    anova(held_fit(d, c(differ, shared), symmetric = TRUE),
+          held_fit(d, shared, symmetric = TRUE))[["Pr(>Chi)"]][2]
   }
   deg <- function(a) circular::circular(a, units = "degrees")
   # Watson's two-sample U2 against its tabulated critical values, 0.268 at
@@ -167,17 +173,22 @@ test_that("the tests agree with the classical tests on the circular data sets", 
     suppressWarnings(circular::watson.williams.test(deg(angle), group)$p.value)
   }
 
-  # The shifted swallows head elsewhere: all three tests say so.
+  # The shifted swallows head elsewhere: every test says so. The locations
+  # are least sure with the groups' scales separate (the control birds
+  # scatter widely); with one scale, as the Watson-Williams test assumes,
+  # the difference is as clear as it says.
   sw <- sets$swallows
-  expect_lt(lr_p(sw$heading, sw$treatment, "mu"), 0.01)
   expect_lt(ww_p(sw$heading, sw$treatment), 0.01)
   expect_gt(watson_two(sw$heading[sw$treatment == "control"],
                        sw$heading[sw$treatment == "shifted"]), 0.268)
+  expect_lt(lr_p(sw$heading, sw$treatment, "mu"), 0.05)
+  expect_lt(lr_p(sw$heading, sw$treatment, "mu", shared = "sigma"), 0.01)
 
-  # The pigeons: the groups that still orient share the home direction,
-  # and the third scatters (its location barely defined), so neither the
-  # test of a shared location nor the Watson-Williams test rejects; the
-  # spread differs, as Watson's test of the control against it says.
+  # The pigeons: the groups that still orient share the home direction and
+  # the third scatters (its location barely defined), so neither the test
+  # of a shared location nor the Watson-Williams test rejects; the spread
+  # differs, as Watson's test of the control against the scattered ones
+  # says too.
   pg <- sets$pigeons
   expect_gt(lr_p(pg$bearing, pg$treatment, "mu"), 0.05)
   expect_gt(ww_p(pg$bearing, pg$treatment), 0.05)
