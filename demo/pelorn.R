@@ -128,8 +128,10 @@ joint <- function(shared) {
 }
 print(anova(joint(c("mu", "sigma", "p")), joint(c("mu", "p")), joint(character(0))))
 set.seed(5)
+# The raw likelihood: a shape held at 2 puts no spike on a repeated
+# bearing, and its fits are several times quicker than those of 360 bins.
 print(wtpgn_groups_test(bearing ~ treatment, data = homing, differ = "mu", R = 19,
-                        symmetric = TRUE, beta = 2, threads = threads))
+                        symmetric = TRUE, beta = 2, bin_width = "raw", threads = threads))
 if (requireNamespace("circular", quietly = TRUE)) {
   ww <- suppressWarnings(circular::watson.williams.test(homing$bearing, homing$treatment))
   cat(sprintf("Watson-Williams test of equal mean directions: p = %.3g\n", ww$p.value))

@@ -151,6 +151,24 @@ test_that("the chi-squared test of a shared location holds its level", {
               label = paste(rejected, "rejections at 10% of", reps))
 })
 
+test_that("the bootstrap test holds its level where the chi-squared reference fails", {
+  skip_on_cran()
+  # The location and the weight of groups of 30 trade off: a one-sided law
+  # puts its mode at the edge of its angles, and the chi-squared test of a
+  # shared location rejects far more often than its level. The bootstrap,
+  # with 9 samples, rejects at 10% when the data's statistic is above all
+  # of theirs: one time in ten.
+  reps <- 30
+  p <- vapply(seq_len(reps), function(i) {
+    d <- three_groups(30, 200 + i)
+    wtpgn_groups_test(d$x, d$g, R = 9, beta = 2, bin_width = "raw", penalty = "none",
+                      threads = 2)$p.value
+  }, 0)
+  rejected <- sum(p <= 0.1 + 1e-9)
+  expect_true(rejected <= qbinom(0.999, reps, 0.1),
+              label = paste(rejected, "rejections at 10% of", reps))
+})
+
 test_that("the tests agree with the classical tests on the circular data sets", {
   skip_on_cran()
   skip_if_not_installed("circular")
