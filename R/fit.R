@@ -303,6 +303,11 @@ warn_failed <- function(loglik, call) {
 #'   samples of more than 1024 angles. The reported log-likelihood is that
 #'   of every angle either way. See the section "Large samples".
 #' @param na.rm logical: drop missing angles before fitting?
+#' @param group,shared,data for joint fits of several groups: the group of
+#'   each angle and the parameters shared by all groups, or a formula
+#'   \code{angle ~ group} as \code{x} with the data frame holding its
+#'   variables; \code{wtpgn_fit} then calls \code{\link{wtpgn_groups}},
+#'   where they are described (\code{screen} is then \code{"auto"}).
 #' @details
 #' The log-likelihood is maximized over the location \eqn{\mu}, the two
 #' log-rates \eqn{W = \log(p / \sigma)}{W = log(p / sigma)} and
@@ -619,8 +624,14 @@ warn_failed <- function(loglik, call) {
 wtpgn_fit <- function(x, bin_width = "auto", bin_origin = NULL, symmetric = FALSE,
                       beta = NULL, shape_min = 0.5, penalty = 1, radius = pi,
                       tail_from = 64L, threads = default_threads(), na.rm = FALSE,
-                      screen = "auto") {
+                      screen = "auto", group = NULL, shared = character(0), data = NULL) {
   call <- sys.call()
+  if (inherits(x, "formula") || !is.null(group)) {
+    names <- c(angle = deparse1(substitute(x)), group = deparse1(substitute(group)))
+    return(fit_groups_call(x, group, shared, data, bin_width, bin_origin, symmetric, beta,
+                           shape_min, penalty, radius, tail_from, threads, na.rm, names,
+                           call))
+  }
   na.rm <- as_flag(na.rm, "na.rm", call)
   frame <- angle_frame(x)
   x <- as_sample(x, "x", call, na.rm)
@@ -673,7 +684,7 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
   # has a tiny sigma and a wide side.
   spacing <- if (s$grouped) s$bin_width else smallest_gap(x)
   width <- exp(-min(r$log_rate_right, r$log_rate_left))
-  structure(list(
+  structure(c(list(
     estimate = to_user_estimate(radians, frame),
     loglik = r$loglik,
     log_rates = c(right = r$log_rate_right, left = r$log_rate_left),
@@ -686,25 +697,28 @@ new_fit <- function(values, x, s, beta, g, frame, call) {
     record = stats::setNames(values, record_fields),
     n = length(x),
     df = 4L - s$symmetric - !is.null(beta),
-    beta_fixed = beta,
-    beta_bounds = c(s$shape_min, s$beta_max),
-    penalty = s$penalty[c("kind", "strength")],
     screen = s$screen$choice,
-    screen_values = screen_values_for(s, length(x)),
-    rate_bound = rate_bound(s, beta),
-    symmetric = s$symmetric,
-    bin_width = if (s$grouped) s$bin_width,
-    bin_origin = if (s$grouped) s$bin_origin,
-    grid = g$grid,
-    grouping = g$way,
-    radius = s$radius,
-    tail_from = s$tail_from,
-    threads = s$threads,
-    data = x,
-    frame = frame,
-    radians = radians,
-    call = call
+    screen_values = screen_values_for(s, length(x))),
+    fit_setting_fields(s, beta, g),
+    list(data = x, frame = frame, radians = radians, call = call)
   ), class = "wtpgn_fit")
+}
+
+# The settings s of a fit, its held shape and its grouping g as the fit
+# objects keep them.
+fit_setting_fields <- function(s, beta, g) {
+  list(beta_fixed = beta,
+       beta_bounds = c(s$shape_min, s$beta_max),
+       penalty = s$penalty[c("kind", "strength")],
+       rate_bound = rate_bound(s, beta),
+       symmetric = s$symmetric,
+       bin_width = if (s$grouped) s$bin_width,
+       bin_origin = if (s$grouped) s$bin_origin,
+       grid = g$grid,
+       grouping = g$way,
+       radius = s$radius,
+       tail_from = s$tail_from,
+       threads = s$threads)
 }
 
 # The smallest gap between distinct angles around the circle; a whole turn

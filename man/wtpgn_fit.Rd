@@ -25,7 +25,10 @@ wtpgn_fit(
   tail_from = 64L,
   threads = default_threads(),
   na.rm = FALSE,
-  screen = "auto"
+  screen = "auto",
+  group = NULL,
+  shared = character(0),
+  data = NULL
 )
 
 default_threads()
@@ -136,6 +139,12 @@ its centre, and then polishes the estimate on every angle (for a cusp,
 with the location tried at the data angles nearest the estimate), for
 samples of more than 1024 angles. The reported log-likelihood is that
 of every angle either way. See the section "Large samples".}
+
+\item{group, shared, data}{for joint fits of several groups: the group of
+each angle and the parameters shared by all groups, or a formula
+\code{angle ~ group} as \code{x} with the data frame holding its
+variables; \code{wtpgn_fit} then calls \code{\link{wtpgn_groups}},
+where they are described (\code{screen} is then \code{"auto"}).}
 
 \item{digits}{the number of significant digits to print.}
 

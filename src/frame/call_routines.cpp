@@ -19,6 +19,12 @@ using pelorn::is_flag;
 using pelorn::is_sample;
 using pelorn::is_single_double;
 using pelorn::is_single_int;
+using pelorn::fit_settings_ok;
+using pelorn::read_fit_options;
+
+}  // namespace
+
+namespace pelorn {
 
 // The options of a fit c(kind, strength), c(kind, strength, bins) or
 // c(kind, strength, bins, from): the weight rule, kind 0 (none), 1
@@ -27,7 +33,7 @@ using pelorn::is_single_int;
 // is searched on, a whole number from 0 (none) to max_bins; and the size a
 // sample must exceed as well to be searched on it, a whole number from 0
 // to the largest int.
-bool read_fit_options(SEXP rule, pelorn::fit_options* options) {
+bool read_fit_options(SEXP rule, fit_options* options) {
   const R_xlen_t length = TYPEOF(rule) == REALSXP ? XLENGTH(rule) : 0;
   if (length < 2 || length > 4) return false;
   const double k = REAL(rule)[0];
@@ -57,6 +63,10 @@ bool fit_settings_ok(SEXP grouped, SEXP bin_width, SEXP bin_origin,
          is_flag(symmetric) && is_single_double(radius) &&
          is_single_int(tail_from) && is_single_int(threads);
 }
+
+}  // namespace pelorn
+
+namespace {
 
 SEXP nan_vector(R_xlen_t n) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, n));

@@ -26,9 +26,32 @@ inline bool is_flag(SEXP v) {
   return is_single_int(v) && (INTEGER(v)[0] == 0 || INTEGER(v)[0] == 1);
 }
 
+struct fit_options;
+
+// The options vector c(weight rule, strength[, summary values[, from]]) of
+// the penalized twins, read into options; false where it is malformed.
+bool read_fit_options(SEXP rule, fit_options* options);
+
+// The settings that every fit takes, as drel_fit takes them.
+bool fit_settings_ok(SEXP grouped, SEXP bin_width, SEXP bin_origin, SEXP shape_min,
+                     SEXP symmetric, SEXP radius, SEXP tail_from, SEXP threads);
+
 // A double vector no longer than the routines' int counts.
 inline bool is_sample(SEXP x) {
   return TYPEOF(x) == REALSXP && XLENGTH(x) <= INT_MAX;
+}
+
+// A named list from parallel arrays of names and values.
+inline SEXP named_list(const char* const* names, SEXP* values, int n) {
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP nm = PROTECT(Rf_allocVector(STRSXP, n));
+  for (int i = 0; i < n; ++i) {
+    SET_VECTOR_ELT(out, i, values[i]);
+    SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, nm);
+  UNPROTECT(2);
+  return out;
 }
 
 }  // namespace pelorn

@@ -7,6 +7,7 @@
 #include "frame/call_routines.h"
 #include "linear/linear.h"
 #include "likelihood/likelihood.h"
+#include "groups/groups_routines.h"
 #include "mixture/mixture_routines.h"
 #include "wrapped/wrapped.h"
 
@@ -38,6 +39,7 @@ const R_CallMethodDef call_routines[] = {
     {"drel_fit_batch_penalized", (DL_FUNC)&drel_fit_batch_penalized, 12},
     {"drel_mix_fit", (DL_FUNC)&drel_mix_fit, 12},
     {"drel_mix_loglik", (DL_FUNC)&drel_mix_loglik, 7},
+    {"drel_groups_fit", (DL_FUNC)&drel_groups_fit, 13},
     {nullptr, nullptr, 0}};
 
 }  // namespace

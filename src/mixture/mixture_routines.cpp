@@ -24,6 +24,7 @@ using pelorn::mixture_sample;
 
 using pelorn::is_flag;
 using pelorn::is_sample;
+using pelorn::named_list;
 using pelorn::is_single_double;
 using pelorn::is_single_int;
 
@@ -36,19 +37,6 @@ mixture_sample sample_of(SEXP x, int grouped, double w, double origin, int tail_
   const int n = static_cast<int>(XLENGTH(x));
   return grouped ? pelorn::grouped_mixture_sample(REAL(x), n, w, origin, tail_from)
                  : pelorn::raw_mixture_sample(REAL(x), n, tail_from);
-}
-
-// A named list from parallel arrays of names and values.
-SEXP named_list(const char* const* names, SEXP* values, int n) {
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
-  SEXP nm = PROTECT(Rf_allocVector(STRSXP, n));
-  for (int i = 0; i < n; ++i) {
-    SET_VECTOR_ELT(out, i, values[i]);
-    SET_STRING_ELT(nm, i, Rf_mkChar(names[i]));
-  }
-  Rf_setAttrib(out, R_NamesSymbol, nm);
-  UNPROTECT(2);
-  return out;
 }
 
 SEXP fit_as_list(const mixture_fit& f, int m, const mixture_rules& rules) {

@@ -9,7 +9,7 @@ all_routines <- c(
 all_call_routines <- c(drel_limits = 0L, drel_rate_bound = 3L, drel_bin_counts = 3L,
                        drel_fit_penalized = 11L, drel_profile_penalized = 11L,
                        drel_fit_batch_penalized = 12L, drel_mix_fit = 12L,
-                       drel_mix_loglik = 7L)
+                       drel_mix_loglik = 7L, drel_groups_fit = 13L)
 
 test_that("routines are registered in table order with their argument counts", {
   reg <- getDLLRegisteredRoutines("pelorn")
