@@ -244,8 +244,8 @@ groups_se_gaps <- function(fit, free) {
   name <- named_groups(fit$levels)
   spike <- function(which) {
     list(which = which, say = function(j) {
-      paste0("in ", name(j, FALSE), " ", se_unavailable(fits[[j[1L]]]), "; so no parameter ",
-             "of ", if (length(j) == 1L) "its law" else "their laws",
+      paste0("in ", name(j, FALSE), " ", se_unavailable(fits[[j[1L]]]), ", and no ",
+             "parameter of ", if (length(j) == 1L) "its law" else "their laws",
              ", shared ones included, has one")
     })
   }
@@ -356,7 +356,7 @@ print.summary.wtpgn_groups <- function(x, digits = max(3L, getOption("digits") -
   cat("\n", describe_sharing(fit), "\n", sep = "")
   cat("log-likelihood: ", format(as.numeric(x$loglik), digits = digits), " on ",
       attr(x$loglik, "df"), " free parameters (",
-      paste0(fit$levels, " ", format(fit$loglik_groups[fit$levels], digits = digits),
+      paste0(fit$levels, " ", format(fit$loglik_groups[fit$levels], digits = digits, trim = TRUE),
              collapse = ", "), "); AIC ", format(x$aic, digits = digits), ", BIC ",
       format(x$bic, digits = digits), "\n", sep = "")
   cat("search: shapes from ", format(fit$beta_bounds[1L], digits = digits), " to ",
@@ -398,7 +398,7 @@ plot.wtpgn_groups <- function(x, type = c("histogram", "circle"), breaks = 24L,
   fits <- group_fits(x)
   if (is.null(main)) {
     label <- if (is.null(x$group_name)) "group" else x$group_name
-    main <- paste0(label, " ", x$levels, " (", x$n_groups[x$levels], " angles)")
+    main <- paste0(label, " = ", x$levels, " (", x$n_groups[x$levels], " angles)")
   }
   main <- rep_len(as.character(main), length(fits))
   # One density scale in every panel, so that the groups compare by eye:
@@ -408,7 +408,8 @@ plot.wtpgn_groups <- function(x, type = c("histogram", "circle"), breaks = 24L,
     max(c(g$bars$height, fit_density(f, g$theta) * g$scale), na.rm = TRUE)
   }, 0))
   if (isTRUE(layout)) {
-    op <- graphics::par(mfrow = grDevices::n2mfrow(length(fits)))
+    # Side by side rather than stacked, as a wide device shows them best.
+    op <- graphics::par(mfrow = rev(grDevices::n2mfrow(length(fits))))
     on.exit(graphics::par(op))
   }
   for (i in seq_along(fits)) {

@@ -94,6 +94,20 @@ test_that("missing standard errors are NA with the reason", {
                          bin_width = 0.05, threads = 2)
   expect_true(all(is.finite(diag(vcov(binned)))))
 
+  # A degenerate group (a spike on its ties) takes its own parameters and
+  # the shared weight; the other group's own ones stay.
+  set.seed(1)
+  x <- c(rwtpgn(50, mu = 1, sigma = 0.5, p = 0.4, beta = 2), rep(2, 10), 2.5)
+  spike <- wtpgn_groups(x, group = rep(c("a", "b"), c(50, 11)), shared = "p", beta = 2,
+                        threads = 2)
+  expect_identical(unname(spike$degenerate), c(FALSE, TRUE))
+  se <- suppressWarnings(sqrt(diag(vcov(spike))))
+  expect_true(all(is.na(se[c("mu[b]", "sigma[b]", "p")])))
+  expect_true(all(is.finite(se[c("mu[a]", "sigma[a]")])))
+  out <- paste(capture.output(print(summary(spike))), collapse = " ")
+  expect_match(out, "Group b: Degenerate: 10 of the 11 angles are equal")
+  expect_match(out, "in group b the fit is degenerate.*shared ones included")
+
   # A flat group runs its shape to the upper bound of the search: that
   # shape has no standard error, the summary and print say where it is.
   set.seed(4)
