@@ -408,8 +408,10 @@ plot.wtpgn_groups <- function(x, type = c("histogram", "circle"), breaks = 24L,
     max(c(g$bars$height, fit_density(f, g$theta) * g$scale), na.rm = TRUE)
   }, 0))
   if (isTRUE(layout)) {
-    # Side by side rather than stacked, as a wide device shows them best.
-    op <- graphics::par(mfrow = rev(grDevices::n2mfrow(length(fits))))
+    # Side by side up to three, then a near-square grid wider than tall.
+    G <- length(fits)
+    cols <- if (G <= 3L) G else ceiling(sqrt(G))
+    op <- graphics::par(mfrow = c(ceiling(G / cols), cols))
     on.exit(graphics::par(op))
   }
   for (i in seq_along(fits)) {
