@@ -112,6 +112,12 @@ frame_jacobian <- function(frame, names) {
   d
 }
 
+# The frame in words under the heading of print and summary, if any.
+cat_frame <- function(frame) {
+  words <- describe_frame(frame)
+  if (!is.null(words)) cat(strwrap(paste0("(", words, ")")), sep = "\n")
+}
+
 # The frame in words, for print and summary; NULL for plain radians.
 describe_frame <- function(frame) {
   if (is.null(frame)) return(NULL)

@@ -16,8 +16,7 @@ fit_notes <- function(x, digits) {
     paste0("Angles recorded to ", describe_step(x$grid, x$frame), ": fitted as ",
            x$grid$steps, " bins; bin_width = \"raw\" fits the raw values.")
   }
-  held <- c(if (x$symmetric) "weight held at 1/2",
-            if (!is.null(x$beta_fixed)) paste("shape held at", fmt(x$beta_fixed)))
+  held <- held_phrases(x, fmt)
   bounds <- c(
     if (isTRUE(x$at_bound[["beta_min"]]) && !isTRUE(x$degenerate)) {
       paste("shape at its lower bound", fmt(x$beta_bounds[1L]))
@@ -28,16 +27,11 @@ fit_notes <- function(x, digits) {
     if (isTRUE(x$at_bound[["rate"]]) && !isTRUE(x$one_sided) && !isTRUE(x$degenerate)) {
       "a log-rate at the bound of the search"
     })
-  sentence <- function(parts) {
-    if (!length(parts)) return(NULL)
-    line <- paste(parts, collapse = "; ")
-    paste0(toupper(substring(line, 1L, 1L)), substring(line, 2L), ".")
-  }
   failed <- if (fit_failed(x)) {
     paste("Failed: the search found no parameters with a finite log-likelihood, so",
           "there is no fitted law; the numbers above are not estimates.")
   }
-  c(grouping, failed, sentence(c(held, bounds)), narrow_box_note(x, fmt),
+  c(grouping, failed, as_sentence(c(held, bounds)), narrow_box_note(x, fmt),
     penalty_note(x, fmt),
     if (isTRUE(x$screen_values > 0L)) {
       paste0("Searched on a summary (the counts of the angles in fine bins of the turn, ",
@@ -49,6 +43,19 @@ fit_notes <- function(x, digits) {
       paste0("One-sided: the density jumps at mu (the log-rates differ by ",
              fmt(abs(x$log_rates[["right"]] - x$log_rates[["left"]])), ").")
     })
+}
+
+# What a fit holds, in phrases: the weight at 1/2, the shape at its value.
+held_phrases <- function(x, fmt) {
+  c(if (x$symmetric) "weight held at 1/2",
+    if (!is.null(x$beta_fixed)) paste("shape held at", fmt(x$beta_fixed)))
+}
+
+# Phrases as one sentence, capitalized; NULL for none.
+as_sentence <- function(parts) {
+  if (!length(parts)) return(NULL)
+  line <- paste(parts, collapse = "; ")
+  paste0(toupper(substring(line, 1L, 1L)), substring(line, 2L), ".")
 }
 
 # A shape at its upper bound makes a flat-topped box of the law; with a

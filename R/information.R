@@ -204,10 +204,7 @@ confint.wtpgn_fit <- function(object, parm, level = 0.95, method = c("wald", "pr
                               ...) {
   call <- sys.call()
   method <- match.arg(method)
-  if (!(is.numeric(level) && length(level) == 1L && is.finite(level) &&
-        level > 0 && level < 1)) {
-    fail(call, "'level' must be a single number between 0 and 1.")
-  }
+  level <- as_level(level, call)
   free <- free_parameters(object)
   if (missing(parm)) parm <- if (method == "profile") "beta" else free
   if (method == "profile") {
@@ -230,10 +227,139 @@ confint.wtpgn_fit <- function(object, parm, level = 0.95, method = c("wald", "pr
     warning(simpleWarning(paste0("Wald intervals are unreliable here: ",
                                  paste(caveats, collapse = "; "), "."), call))
   }
-  se <- sqrt(diag(v))[parm]
+  wald_intervals(object$estimate[parm], sqrt(diag(v))[parm], level)
+}
+
+# The observed information by central differences, and the standard errors
+# it gives, for the fits whose log-likelihood is a sum of laws' parts (the
+# components of a mixture, the groups of a joint fit).
+
+# The points of central differences for a Hessian in length(h) parameters
+# with steps h, as displacements, one column a point: the centre, +-h_i of
+# each parameter, and the four corners (+-h_i, +-h_j) of each pair.
+hessian_stencil <- function(h) {
+  m <- length(h)
+  pairs <- if (m > 1L) utils::combn(m, 2L) else matrix(integer(0), 2L, 0L)
+  D <- matrix(0, m, 1L + 2L * m + 4L * ncol(pairs))
+  for (i in seq_len(m)) D[i, 2L * i + 0:1] <- c(h[i], -h[i])
+  at <- 1L + 2L * m
+  for (q in seq_len(ncol(pairs))) {
+    D[pairs[1L, q], at + 1:4] <- h[pairs[1L, q]] * c(1, 1, -1, -1)
+    D[pairs[2L, q], at + 1:4] <- h[pairs[2L, q]] * c(1, -1, 1, -1)
+    at <- at + 4L
+  }
+  D
+}
+
+# The Hessian from the values f of a function at the points of
+# hessian_stencil(h), in their order.
+stencil_hessian <- function(f, h) {
+  m <- length(h)
+  H <- matrix(0, m, m)
+  for (i in seq_len(m)) {
+    H[i, i] <- (f[2L * i] - 2 * f[1L] + f[2L * i + 1L]) / h[i]^2
+  }
+  at <- 1L + 2L * m
+  pairs <- if (m > 1L) utils::combn(m, 2L) else matrix(integer(0), 2L, 0L)
+  for (q in seq_len(ncol(pairs))) {
+    i <- pairs[1L, q]
+    j <- pairs[2L, q]
+    v <- f[at + 1:4]
+    H[i, j] <- H[j, i] <- (v[1L] - v[2L] - v[3L] + v[4L]) / (4 * h[i] * h[j])
+    at <- at + 4L
+  }
+  H
+}
+
+# The parameters of the laws of a fit (a row each) that have no standard
+# error, and why in sentences, one per kind. `spikes` lists the kinds that
+# take every parameter of a law (which: a flag per law; say: the sentence
+# for the laws j); the others apply to the remaining laws: a cusp (shape at
+# most 1) on raw angles takes the location, a shape at a bound of the
+# search (unless held) the shape, a log-rate at its bound the scale and
+# the weight p. name(j, verb) names the laws j.
+law_se_gaps <- function(spikes, beta, at_bound, raw, beta_held, name) {
+  n <- length(beta)
+  drop <- matrix(FALSE, n, 4L, dimnames = list(NULL, param_names))
+  reasons <- character(0)
+  spiked <- logical(n)
+  for (kind in spikes) {
+    j <- which(kind$which)
+    if (!length(j)) next
+    drop[j, ] <- TRUE
+    spiked[j] <- TRUE
+    reasons <- c(reasons, kind$say(j))
+  }
+  kinds <- list(
+    # Bins smooth the kinks out: a grouped likelihood is smooth in mu.
+    list(which = !spiked & beta <= 1 & raw, terms = "mu",
+         say = function(j) paste0(name(j, FALSE), if (length(j) == 1L) " has" else " have",
+                                  " a cusp (shape at most 1): the ",
+                                  "log-likelihood has kinks in the location at the data ",
+                                  "angles, so the location has none")),
+    list(which = !spiked & !beta_held & (at_bound[, "beta_min"] | at_bound[, "beta_max"]),
+         terms = "beta",
+         say = function(j) {
+           one <- length(j) == 1L
+           paste0(if (one) "the shape of " else "the shapes of ", name(j, FALSE),
+                  if (one) " is" else " are", " at a bound of the search, where the ",
+                  "normal approximation fails, so ", if (one) "it has" else "they have",
+                  " none")
+         }),
+    list(which = !spiked & at_bound[, "rate"], terms = c("sigma", "p"),
+         say = function(j) paste0("a log-rate of ", name(j, FALSE), " is at the ",
+                                  "bound of the search, so the scale and the weight p ",
+                                  "have none")))
+  for (kind in kinds) {
+    j <- which(kind$which)
+    if (!length(j)) next
+    drop[j, kind$terms] <- TRUE
+    reasons <- c(reasons, kind$say(j))
+  }
+  list(drop = drop, reasons = reasons)
+}
+
+# The covariance of the kept parameters, the inverse of the negative
+# Hessian hessian() restricted to them, and the reasons of those without
+# one: NULL and a further reason when that Hessian is not finite or not
+# negative definite.
+observed_covariance <- function(hessian, keep, reasons) {
+  inv <- NULL
+  if (length(keep)) {
+    H <- hessian()[keep, keep, drop = FALSE]
+    if (all(is.finite(H))) {
+      negative <- all(eigen((H + t(H)) / 2, symmetric = TRUE, only.values = TRUE)$values < 0)
+      if (negative) inv <- tryCatch(solve(-H), error = function(e) NULL)
+    }
+    if (is.null(inv) || !all(is.finite(inv))) {
+      inv <- NULL
+      reasons <- c(reasons, paste(
+        "the Hessian of the log-likelihood at the estimate is not finite or not negative",
+        "definite, so the likelihood there is too flat or too sharp for the normal",
+        "approximation, and no parameter has a standard error"))
+    }
+  }
+  if (!is.null(inv) && length(reasons)) {
+    reasons <- c(reasons, paste("the other standard errors are computed with those",
+                                "parameters held at their estimates"))
+  }
+  list(covariance = if (!is.null(inv)) (inv + t(inv)) / 2, reasons = reasons)
+}
+
+# A confidence level, checked.
+as_level <- function(level, call) {
+  if (!(is.numeric(level) && length(level) == 1L && is.finite(level) &&
+        level > 0 && level < 1)) {
+    fail(call, "'level' must be a single number between 0 and 1.")
+  }
+  level
+}
+
+# Wald intervals est -+ z se as confint() gives them: a row per parameter,
+# the columns named by their percentages.
+wald_intervals <- function(est, se, level) {
   z <- stats::qnorm((1 + level) / 2)
-  est <- object$estimate[parm]
   a <- (1 - level) / 2
   pct <- paste(format(100 * c(a, 1 - a), trim = TRUE, scientific = FALSE, digits = 3), "%")
-  matrix(c(est - z * se, est + z * se), length(parm), dimnames = list(parm, pct))
+  matrix(c(est - z * se, est + z * se), length(est), dimnames = list(names(est), pct))
 }

@@ -105,10 +105,7 @@ mixture_notes <- function(x, digits) {
            paste(fmt(x$radians$weight[x$light] * x$n), collapse = ", "),
            " of the ", x$n, " angles); fewer components describe the sample as well.")
   }
-  converged <- if (mixture_holds_law(x) && !isTRUE(x$converged)) {
-    paste("Not converged: a small step of some parameter still raises the objective of",
-          "the search, so the estimate may lie short of the maximum.")
-  }
+  converged <- if (mixture_holds_law(x) && !isTRUE(x$converged)) not_converged_note()
   c(grouping, failed, held, bounds, narrow, light, converged,
     if (x$k == 1L) penalty_note(x$single, fmt) else mixture_penalty_note(x, fmt),
     if (isTRUE(x$screen_values > 0L)) {
@@ -116,6 +113,11 @@ mixture_notes <- function(x, digits) {
              "at most ", x$screen_values, " of them occupied) and finished on every angle ",
              "(screen = \"", x$screen, "\"; \"exact\" searches every angle throughout).")
     })
+}
+
+not_converged_note <- function() {
+  paste("Not converged: a small step of some parameter still raises the objective of",
+        "the search, so the estimate may lie short of the maximum.")
 }
 
 # How the components' weights and widths were penalized in the search.
@@ -255,8 +257,7 @@ NULL
 #' @export
 print.wtpgn_mix <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   cat(describe_mixture(x, digits), "\n", sep = "")
-  frame <- describe_frame(x$frame)
-  if (!is.null(frame)) cat(strwrap(paste0("(", frame, ")")), sep = "\n")
+  cat_frame(x$frame)
   cat("\n")
   print(x$components, digits = digits)
   cat("\nlog-likelihood: ", format(x$loglik, digits = digits), " (", x$df,
@@ -311,9 +312,8 @@ mixture_free <- function(fit) {
 }
 
 # The Hessian of the log-likelihood at the estimate in the free parameters
-# by central differences, all its points evaluated in one native call: the
-# centre, the steps +-h_i of each parameter and the four corners
-# (+-h_i, +-h_j) of each pair.
+# by central differences, all the points of the stencil evaluated in one
+# native call.
 mixture_hessian <- function(fit, free) {
   r <- fit$radians
   base <- as.vector(t(as.matrix(r[mixture_law_fields])))
@@ -326,38 +326,16 @@ mixture_hessian <- function(fit, free) {
   # of the log-likelihood then stays far below the curvature sought.
   scale <- difference_scales(free, r, k)
   h <- 1e-4 * scale
-  m <- nrow(free)
   point <- function(d) {
     v <- base
     v[row] <- value + d
     if (k > 1L) v[5L * (k - 1L) + 1L] <- 1 - sum(v[5L * (seq_len(k - 1L) - 1L) + 1L])
     v
   }
-  unit <- function(i, s) { d <- numeric(m); d[i] <- s * h[i]; d }
-  cols <- list(point(numeric(m)))
-  for (i in seq_len(m)) cols <- c(cols, list(point(unit(i, 1)), point(unit(i, -1))))
-  pairs <- if (m > 1L) utils::combn(m, 2L) else matrix(integer(0), 2L, 0L)
-  for (p in seq_len(ncol(pairs))) {
-    i <- pairs[1L, p]
-    j <- pairs[2L, p]
-    for (si in c(1, -1)) for (sj in c(1, -1)) {
-      cols <- c(cols, list(point(unit(i, si) + unit(j, sj))))
-    }
-  }
-  f <- mixture_loglik_at(fit, matrix(unlist(cols), 5L * k))
-  H <- matrix(0, m, m)
-  for (i in seq_len(m)) {
-    H[i, i] <- (f[2L * i] - 2 * f[1L] + f[2L * i + 1L]) / h[i]^2
-  }
-  at <- 1L + 2L * m
-  for (p in seq_len(ncol(pairs))) {
-    i <- pairs[1L, p]
-    j <- pairs[2L, p]
-    v <- f[at + 1:4]
-    H[i, j] <- H[j, i] <- (v[1L] - v[2L] - v[3L] + v[4L]) / (4 * h[i] * h[j])
-    at <- at + 4L
-  }
-  H
+  D <- hessian_stencil(h)
+  f <- mixture_loglik_at(fit, matrix(unlist(lapply(seq_len(ncol(D)), function(i) point(D[, i]))),
+                                     5L * k))
+  stencil_hessian(f, h)
 }
 
 # The scale of each free parameter that its difference step is taken on.
@@ -374,46 +352,18 @@ difference_scales <- function(free, r, k) {
 }
 
 # Which free parameters have no standard error, and why in sentences, one
-# per kind: a component narrower than the spacing of the data, a cusp's
-# location, a shape or a log-rate on a bound of the search.
+# per kind: a component narrower than the spacing of the data (none of its
+# parameters), then those of law_se_gaps. The weights always have one.
 mixture_se_gaps <- function(fit, free) {
-  k <- seq_len(fit$k)
-  b <- fit$at_bound
-  narrow <- fit$narrow
-  kinds <- list(
-    list(which = narrow, terms = c("mu", "sigma", "p", "beta"),
-         say = function(j) paste0(named_components(j), " narrower than the spacing of the ",
-                                  "data, a spike with no likelihood theory behind it, so ",
-                                  "its parameters have none")),
-    # Bins smooth the kinks out: a grouped likelihood is smooth in mu.
-    list(which = !narrow & fit$radians$beta <= 1 & is.null(fit$bin_width), terms = "mu",
-         say = function(j) paste0(named_components(j, FALSE),
-                                  if (length(j) == 1L) " has" else " have",
-                                  " a cusp (shape at most 1): the ",
-                                  "log-likelihood has kinks in the location at the data ",
-                                  "angles, so the location has none")),
-    list(which = !narrow & is.null(fit$beta_fixed) & (b[, "beta_min"] | b[, "beta_max"]),
-         terms = "beta",
-         say = function(j) {
-           one <- length(j) == 1L
-           paste0(if (one) "the shape of " else "the shapes of ", named_components(j, FALSE),
-                  if (one) " is" else " are", " at a bound of the search, where the ",
-                  "normal approximation fails, so ", if (one) "it has" else "they have",
-                  " none")
-         }),
-    list(which = !narrow & b[, "rate"], terms = c("sigma", "p"),
-         say = function(j) paste0("a log-rate of ", named_components(j, FALSE), " is at the ",
-                                  "bound of the search, so the scale and the weight p ",
-                                  "have none")))
-  drop <- logical(nrow(free))
-  reasons <- character(0)
-  for (kind in kinds) {
-    j <- k[kind$which]
-    if (!length(j)) next
-    drop <- drop | (free$component %in% j & free$term %in% kind$terms)
-    reasons <- c(reasons, kind$say(j))
-  }
-  list(drop = drop, reasons = reasons)
+  spike <- list(which = fit$narrow, say = function(j) {
+    paste0(named_components(j), " narrower than the spacing of the data, a spike with no ",
+           "likelihood theory behind it, so its parameters have none")
+  })
+  g <- law_se_gaps(list(spike), fit$radians$beta, fit$at_bound, is.null(fit$bin_width),
+                   !is.null(fit$beta_fixed), named_components)
+  law <- match(free$term, param_names)
+  drop <- !is.na(law) & g$drop[cbind(free$component, ifelse(is.na(law), 1L, law))]
+  list(drop = drop, reasons = g$reasons)
 }
 
 # "component 2 is" or "components 1, 3 are"; without the verb on request.
@@ -442,28 +392,10 @@ mixture_covariance <- function(fit) {
   }
   gaps <- mixture_se_gaps(fit, free)
   keep <- which(!gaps$drop)
-  reasons <- gaps$reasons
-  inv <- NULL
-  if (length(keep)) {
-    H <- mixture_hessian(fit, free)[keep, keep, drop = FALSE]
-    if (all(is.finite(H))) {
-      negative <- all(eigen((H + t(H)) / 2, symmetric = TRUE, only.values = TRUE)$values < 0)
-      if (negative) inv <- tryCatch(solve(-H), error = function(e) NULL)
-    }
-    if (is.null(inv) || !all(is.finite(inv))) {
-      inv <- NULL
-      reasons <- c(reasons, paste(
-        "the Hessian of the log-likelihood at the estimate is not finite or not negative",
-        "definite, so the likelihood there is too flat or too sharp for the normal",
-        "approximation, and no parameter has a standard error"))
-    }
-  }
-  if (!is.null(inv) && length(reasons)) {
-    reasons <- c(reasons, paste("the other standard errors are computed with those",
-                                "parameters held at their estimates"))
-  }
+  obs <- observed_covariance(function() mixture_hessian(fit, free), keep, gaps$reasons)
+  inv <- obs$covariance
+  reasons <- obs$reasons
   if (!is.null(inv)) {
-    inv <- (inv + t(inv)) / 2
     # From the kept free parameters to the coefficients: the last weight is
     # 1 less the others; the frame turns and scales location and weight p.
     d <- frame_jacobian(fit$frame, c("weight", "mu", "sigma", "p", "beta"))
@@ -485,12 +417,14 @@ mixture_covariance <- function(fit) {
 
 #' @rdname summary.wtpgn_mix
 #' @export
-vcov.wtpgn_mix <- function(object, ...) {
-  V <- mixture_covariance(object)
-  reason <- attr(V, "reason")
+vcov.wtpgn_mix <- function(object, ...) warn_unavailable(mixture_covariance(object), sys.call())
+
+# A covariance with NA where a standard error is not available, with a
+# warning that gives the reasons (attribute "reason").
+warn_unavailable <- function(V, call) {
   if (any(is.na(diag(V)))) {
     warning(simpleWarning(paste0("some standard errors are not available: ",
-                                 paste(reason, collapse = "; "), "."), sys.call()))
+                                 paste(attr(V, "reason"), collapse = "; "), "."), call))
   }
   V
 }
@@ -517,10 +451,7 @@ mixture_held <- function(fit) {
 #' @export
 confint.wtpgn_mix <- function(object, parm, level = 0.95, ...) {
   call <- sys.call()
-  if (!(is.numeric(level) && length(level) == 1L && is.finite(level) &&
-        level > 0 && level < 1)) {
-    fail(call, "'level' must be a single number between 0 and 1.")
-  }
+  level <- as_level(level, call)
   held <- mixture_held(object)
   free <- names(held)[!held]
   if (missing(parm)) parm <- free
@@ -533,12 +464,7 @@ confint.wtpgn_mix <- function(object, parm, level = 0.95, ...) {
     warning(simpleWarning(paste0("some Wald intervals are not available: ",
                                  paste(s$reason, collapse = "; "), "."), call))
   }
-  z <- stats::qnorm((1 + level) / 2)
-  est <- coef(object)[parm]
-  se <- s$se[parm]
-  a <- (1 - level) / 2
-  pct <- paste(format(100 * c(a, 1 - a), trim = TRUE, scientific = FALSE, digits = 3), "%")
-  matrix(c(est - z * se, est + z * se), length(parm), dimnames = list(parm, pct))
+  wald_intervals(coef(object)[parm], s$se[parm], level)
 }
 
 #' @rdname summary.wtpgn_mix
@@ -563,11 +489,7 @@ summary.wtpgn_mix <- function(object, ...) {
 #' @export
 print.summary.wtpgn_mix <- function(x, digits = max(3L, getOption("digits") - 3L), ...) {
   fit <- x$fit
-  cat("Call:\n")
-  print(x$call)
-  cat("\n", describe_mixture(fit, digits), "\n", sep = "")
-  frame <- describe_frame(fit$frame)
-  if (!is.null(frame)) cat(strwrap(paste0("(", frame, ")")), sep = "\n")
+  summary_heading(x$call, describe_mixture(fit, digits), fit$frame)
   tab <- x$coefficients
   for (j in seq_len(fit$k)) {
     rows <- tab[tab$component == j, ]
@@ -585,15 +507,30 @@ print.summary.wtpgn_mix <- function(x, digits = max(3L, getOption("digits") - 3L
       " evaluations of the likelihood; seed ", format(fit$seed, scientific = FALSE), "\n",
       sep = "")
   k_table_lines(fit, digits)
-  if (length(x$notes)) {
-    cat("\n", paste(strwrap(x$notes, exdent = 2L), collapse = "\n"), "\n", sep = "")
+  summary_tail(x$notes, x$se_missing)
+  invisible(x)
+}
+
+# The start of a summary of a fit of several laws: the call, what was
+# fitted and the frame.
+summary_heading <- function(call, title, frame) {
+  cat("Call:\n")
+  print(call)
+  cat("\n", title, "\n", sep = "")
+  cat_frame(frame)
+}
+
+# The end of a summary of a fit of several laws: its notes, and why some
+# standard errors are not available.
+summary_tail <- function(notes, se_missing) {
+  if (length(notes)) {
+    cat("\n", paste(strwrap(notes, exdent = 2L), collapse = "\n"), "\n", sep = "")
   }
-  if (length(x$se_missing)) {
+  if (length(se_missing)) {
     cat("\n", paste(strwrap(paste0("Standard errors not available (n/a): ",
-                                   paste(x$se_missing, collapse = "; "), ".")),
+                                   paste(se_missing, collapse = "; "), ".")),
                     collapse = "\n"), "\n", sep = "")
   }
-  invisible(x)
 }
 
 # nsim samples of the fit's size from the fitted mixture, in radians as the

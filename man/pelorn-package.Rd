@@ -50,6 +50,13 @@ The functions by task:
     simulation studies) and \code{\link{default_threads}} (the number
     of threads that fits use by default, set with
     \code{options(pelorn.threads = )}).}
+  \item{Several groups}{\code{\link{wtpgn_groups}} (also
+    \code{wtpgn_fit(angle ~ group, data = )}): joint fits of several
+    samples with each parameter shared or separate per group, with the
+    methods of \code{\link[=print.wtpgn_groups]{its fits}};
+    \code{\link[=anova.wtpgn_groups]{anova}} and
+    \code{\link{wtpgn_groups_test}}: which of the location, scale, weight
+    and shape differ between the groups.}
   \item{Goodness of fit and comparison}{\code{\link{wtpgn_gof}}: Watson's
     or Kuiper's statistic against the fitted law, with a p-value from a
     parametric bootstrap that refits every simulated sample;

@@ -234,3 +234,11 @@ is_local_maximum <- function(loglik, par, free, step = 1e-3, slack = 1e-9) {
   }
   TRUE
 }
+
+# Each group's log-likelihood at its row of est (mu, sigma, p, beta), from
+# the density directly.
+groups_direct_loglik <- function(samples, est) {
+  vapply(seq_along(samples), function(i) {
+    sum(log(dwtpgn(samples[[i]], est[i, 1], est[i, 2], est[i, 3], est[i, 4])))
+  }, 0)
+}
