@@ -97,7 +97,14 @@ can move its bulk away from a shared location by becoming lopsided, and
 a one-sided law puts its mode at the edge of its angles: in simulations
 of three groups of 30 angles from one law with the shape held at 2, the
 chi-squared test of a shared location rejected at the 10\% level about
-4 times in 10, the bootstrap test about once in 10.
+4 times in 10, the bootstrap test about once in 10. The same trade-off
+blunts the test itself: a location shifted in one group may be fitted
+by a lopsided law at the shared one. The scale and the weight trade off
+too, as the two sides of the law have the widths \eqn{\sigma / p}{sigma
+/ p} and \eqn{\sigma / (1 - p)}{sigma / (1 - p)}: a group that spreads
+wider may take a larger scale or a more lopsided weight. For a sharper
+test of the location or the spread, hold the weight
+(\code{symmetric = TRUE}) or share it (\code{shared = "p"}).
 
 The chi-squared p-value is given beside the bootstrap one, from
 \code{\link[=anova.wtpgn_groups]{anova}} of the two fits: with a
