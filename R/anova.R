@@ -2,26 +2,15 @@
 # sharper than normal, does the shape need to be searched at all.
 
 # A fit in a few words: what it holds, and for a joint fit of groups which
-# parameters the groups share.
+# parameters the groups share (the held ones are said with their values).
 describe_model <- function(fit) {
   held <- c(if (fit$symmetric) "weight held at 1/2",
             if (!is.null(fit$beta_fixed)) paste("shape held at", format(fit$beta_fixed)))
-  sharing <- if (inherits(fit, "wtpgn_groups")) describe_sharing(fit)
+  sharing <- if (inherits(fit, "wtpgn_groups")) {
+    describe_sharing(fit[c("shared", "separate")])
+  }
   if (!length(held) && is.null(sharing)) return("all four parameters free")
   paste(c(sharing, if (length(held)) paste(held, collapse = ", ")), collapse = "; ")
-}
-
-# Which free parameters of a joint fit the groups share and which each
-# group has of its own, in the order mu, sigma, p, beta.
-describe_sharing <- function(fit) {
-  in_order <- function(names) intersect(group_parameters, names)
-  by <- if (length(fit$group_name) && nzchar(fit$group_name)) {
-    paste(" by", fit$group_name)
-  } else " by group"
-  if (!length(fit$separate)) return("one law for all groups")
-  if (!length(fit$shared)) return(paste0("all separate", by))
-  paste0(paste(in_order(fit$shared), collapse = ", "), " shared; ",
-         paste(in_order(fit$separate), collapse = ", "), " separate", by)
 }
 
 # Whether the parameter space of fit a lies within that of fit b: a holds

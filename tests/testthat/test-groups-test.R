@@ -33,8 +33,8 @@ test_that("anova tests nested sharings by the fits' log-likelihoods", {
   by_hand <- 2 * c(loc$loglik - one$loglik, all$loglik - loc$loglik)
   expect_equal(tab$Deviance[2:3], by_hand)
   expect_equal(tab[["Pr(>Chi)"]][2:3], pchisq(by_hand, c(2, 4), lower.tail = FALSE))
-  expect_output(print(tab), "Model 1: one law for all groups; shape held at 2")
-  expect_output(print(tab), "Model 2: sigma, p shared; mu separate")
+  expect_output(print(tab), "Model 1: shared by all groups: mu, sigma, p; shape held at 2")
+  expect_output(print(tab), "Model 2: shared by all groups: sigma, p; separate: mu;")
   # A location moved by more than its standard error shows.
   expect_lt(tab[["Pr(>Chi)"]][2], 0.01)
 
