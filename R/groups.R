@@ -49,13 +49,19 @@ groups_fewest_angles <- 5L
 #' is shared, once per group when it is separate. A fit with every
 #' parameter separate is therefore the groups' own fits with
 #' \code{\link{wtpgn_fit}}, and a fit with all four shared is the fit of the
-#' pooled sample, to the bit.
+#' pooled sample, to the bit; only where the joint search finds a higher
+#' maximum than a single fit's search did (by more than
+#' \eqn{10^{-6}}{1e-6}) does it keep the better law, so that nested fits
+#' keep their order.
 #'
-#' Other fits are searched from several starts: the pooled fit for every
-#' group, and the groups' own fits with the shared parameters from the
-#' pooled fit or from each group's own. From each, rounds of simplex
-#' searches of one group's separate parameters at a time and of the shared
-#' ones lead into the basin; the best two are polished by quasi-Newton
+#' Fits are searched from several starts: the pooled fit for every group,
+#' and the groups' own fits with the shared parameters from the pooled fit
+#' or from each group's own. From each, each group's separate parameters
+#' first move to the best of the own and pooled fits' values at the
+#' shared ones (a group's own law may be a poor one at another location),
+#' then rounds of simplex searches of one group's separate parameters at a
+#' time and of the shared ones lead into the basin; the best two are
+#' polished by quasi-Newton
 #' steps over the whole vector (in the location, the log of the scale, the
 #' log-odds of the weight and the log of the shape), a cusp's location tried
 #' at the data angles nearest it, until no small step of any single

@@ -165,10 +165,31 @@ std::vector<int> slots_of_kind(const vector_layout& L, int kind, int g) {
   return s;
 }
 
+bool finite_fit(const fit_result& r) {
+  return std::isfinite(r.loglik) && std::isfinite(r.mu) && std::isfinite(r.log_rate_right) &&
+         std::isfinite(r.log_rate_left) && std::isfinite(r.beta);
+}
+
+// The separate parameters of a law in the order of a group's block.
+std::vector<double> separate_values(const vector_layout& L, const fit_result& r) {
+  double v[4];
+  search_values(r, v);
+  std::vector<double> y;
+  for (int k = 0; k < 4; ++k) {
+    if (L.kind[k] == parameter_separate) y.push_back(v[k]);
+  }
+  return y;
+}
+
 // Rounds of a short simplex search of each group's separate parameters
 // (groups as tasks) and then of the shared ones, until a round gains next
-// to nothing. Returns the value at x, overwritten with the end.
-double block_rounds(const joint_problem& P, std::vector<double>& x, int rounds, int nested,
+// to nothing. Before the first, each group's block moves to the best of
+// the candidate laws' values where that is better than its start: a
+// group's own law can be far from the best one at other shared values (a
+// one-sided law at another location). Returns the value at x, overwritten
+// with the end.
+double block_rounds(const joint_problem& P, std::vector<double>& x,
+                    const std::vector<fit_result>& candidates, int rounds, int nested,
                     int* evaluations) {
   const vector_layout& L = P.L;
   const int G = L.G;
@@ -184,12 +205,25 @@ double block_rounds(const joint_problem& P, std::vector<double>& x, int rounds, 
     if (per_group > 0) {
       double* xs = x.data();
       int* cs = counts.data();
-#pragma omp taskloop grainsize(1) untied if (nested) shared(P, xs, cs, step, per_group)
+#pragma omp taskloop grainsize(1) untied if (nested) \
+    shared(P, xs, cs, step, per_group, candidates, r)
       for (int g = 0; g < G; ++g) {
         const std::vector<int> mine = slots_of_kind(P.L, parameter_separate, g);
         std::vector<double> y(static_cast<std::size_t>(per_group));
         for (int i = 0; i < per_group; ++i) y[i] = xs[mine[i]];
         auto value = [&](const double* z) { return group_value(P, xs, g, z, &cs[g]); };
+        if (r == 0) {
+          double at = value(y.data());
+          for (const fit_result& c : candidates) {
+            if (!finite_fit(c)) continue;
+            const std::vector<double> z = separate_values(P.L, c);
+            const double v = value(z.data());
+            if (v < at) {
+              at = v;
+              y = z;
+            }
+          }
+        }
         simplex_search(value, y, step, 200 * per_group, 1e-10);
         for (int i = 0; i < per_group; ++i) xs[mine[i]] = y[i];
       }
@@ -314,11 +348,6 @@ std::vector<double> start_vector(const vector_layout& L, const std::vector<fit_r
   return x;
 }
 
-bool finite_fit(const fit_result& r) {
-  return std::isfinite(r.loglik) && std::isfinite(r.mu) && std::isfinite(r.log_rate_right) &&
-         std::isfinite(r.log_rate_left) && std::isfinite(r.beta);
-}
-
 void build_group(group_sample* gs, const double* x, int n, const groups_settings& s,
                  int nested) {
   gs->angles.resize(static_cast<std::size_t>(n));
@@ -411,7 +440,8 @@ groups_fit fit_groups(const double* x, const int* sizes, int G, const int kind_i
   }
 
   // The groups' own fits (records 0 to G - 1) and the pooled fit (record
-  // G), each as a single fit makes it, as tasks.
+  // G), each as a single fit makes it, as tasks: the starts of the search,
+  // and the answer itself where every parameter is separate or shared.
   std::vector<fit_result> own(static_cast<std::size_t>(G) + 1);
   const groups_settings& s = settings;
   fit_result* own_fits = own.data();
@@ -420,10 +450,6 @@ groups_fit fit_groups(const double* x, const int* sizes, int G, const int kind_i
 #pragma omp taskloop grainsize(1) untied if (nested) shared(own_fits, first, s, x)
   for (int j = 0; j < n_fits; ++j) {
     const bool pooled = j == G;
-    if (pooled ? !any_shared : !any_separate) {
-      fit_result_fail(&own_fits[j]);
-      continue;
-    }
     fit_one_with(pooled ? x : x + first[j], pooled ? total : sizes[j], s.grouped,
                  s.bin_width, s.bin_origin, s.shape_min, s.symmetric, s.shape_fixed,
                  s.radius, s.tail_from, nullptr, 0, nested, s.options, &own_fits[j]);
@@ -440,70 +466,91 @@ groups_fit fit_groups(const double* x, const int* sizes, int G, const int kind_i
   const fit_result& pooled = own[G];
   std::vector<fit_result> own_groups(own.begin(), own.begin() + G);
 
-  std::vector<double> best;
+  // Starts: the pooled law for every group; the groups' own laws with the
+  // shared parameters from the pooled fit, or from each group's own.
+  std::vector<std::vector<double>> starts;
+  const bool own_ok = std::all_of(own_groups.begin(), own_groups.end(), finite_fit);
+  if (finite_fit(pooled)) {
+    starts.push_back(start_vector(P.L, std::vector<fit_result>(G, pooled), &pooled, 0));
+    if (own_ok && any_separate) starts.push_back(start_vector(P.L, own_groups, &pooled, 0));
+  }
+  if (own_ok && any_shared) {
+    for (int h = 0; h < G; ++h) starts.push_back(start_vector(P.L, own_groups, nullptr, h));
+  }
+  const int S = static_cast<int>(starts.size());
+  out.n_starts += S;
+  std::vector<double> value(static_cast<std::size_t>(S), objective_penalty);
+  std::vector<int> counts(static_cast<std::size_t>(S), 0);
+  std::vector<std::vector<double>>* st = &starts;
+  const std::vector<fit_result>* cands = &own;
+  double* vs = value.data();
+  int* cs = counts.data();
+#pragma omp taskloop grainsize(1) untied if (nested) shared(P, st, vs, cs, cands)
+  for (int i = 0; i < S; ++i) vs[i] = block_rounds(P, (*st)[i], *cands, 6, nested, &cs[i]);
   int evals = 0;
-  if (!any_shared || !any_separate) {
-    // All separate: the joint maximum is the groups' own fits; all shared:
-    // the pooled fit. They are taken as they stand, and checked.
-    std::vector<fit_result> laws = any_separate ? own_groups
-                                                : std::vector<fit_result>(G, pooled);
-    bool ok = true;
-    for (const fit_result& r : laws) ok = ok && finite_fit(r);
-    if (ok) best = start_vector(P.L, laws, any_shared ? &pooled : nullptr, 0);
-    if (!best.empty()) {
-      std::vector<double> probe = best;
-      auto value = [&](const double* y) { return joint_value(P, y, &evals); };
-      double f = value(probe.data());
-      out.converged = f < objective_penalty && !coordinate_step(value, probe, &f, 1e-6);
-      // The records are the single fits' own, to the bit.
-      out.groups = laws;
-    }
-  } else {
-    // Starts: the pooled law for every group; the groups' own laws with the
-    // shared parameters from the pooled fit, or from each group's own.
-    std::vector<std::vector<double>> starts;
-    const bool own_ok = std::all_of(own_groups.begin(), own_groups.end(), finite_fit);
-    if (finite_fit(pooled)) {
-      starts.push_back(start_vector(P.L, std::vector<fit_result>(G, pooled), &pooled, 0));
-      if (own_ok) starts.push_back(start_vector(P.L, own_groups, &pooled, 0));
-    }
-    if (own_ok) {
-      for (int h = 0; h < G; ++h) starts.push_back(start_vector(P.L, own_groups, nullptr, h));
-    }
-    const int S = static_cast<int>(starts.size());
-    out.n_starts += S;
-    std::vector<double> value(static_cast<std::size_t>(S), objective_penalty);
-    std::vector<int> counts(static_cast<std::size_t>(S), 0);
-    std::vector<std::vector<double>>* st = &starts;
-    double* vs = value.data();
-    int* cs = counts.data();
-#pragma omp taskloop grainsize(1) untied if (nested) shared(P, st, vs, cs)
-    for (int i = 0; i < S; ++i) vs[i] = block_rounds(P, (*st)[i], 6, nested, &cs[i]);
-    for (int i = 0; i < S; ++i) evals += counts[i];
+  for (int i = 0; i < S; ++i) evals += counts[i];
 
-    // The best two distinct ends are polished; ties keep the earlier.
-    int pick[2];
-    const int n_pick = select_candidates(value.data(), S, HUGE_VAL, 2, pick);
-    std::vector<int> conv(2, 0), pcounts(2, 0);
-    std::vector<double> pvalue(2, objective_penalty);
-    int* pc = pcounts.data();
-    int* cv = conv.data();
-    double* pv = pvalue.data();
-    const int* pk = pick;
+  // The best two distinct ends are polished; ties keep the earlier.
+  int pick[2];
+  const int n_pick = select_candidates(value.data(), S, HUGE_VAL, 2, pick);
+  std::vector<int> conv(2, 0), pcounts(2, 0);
+  std::vector<double> pvalue(2, objective_penalty);
+  int* pc = pcounts.data();
+  int* cv = conv.data();
+  double* pv = pvalue.data();
+  const int* pk = pick;
 #pragma omp taskloop grainsize(1) untied if (nested) shared(P, st, pc, cv, pv, pk, value)
-    for (int i = 0; i < n_pick; ++i) {
-      if (!((*st)[pk[i]].size() > 0 && value[pk[i]] < objective_penalty)) continue;
-      pv[i] = polish_joint(P, (*st)[pk[i]], &pc[i], &cv[i]);
-    }
-    int chosen = -1;
-    for (int i = 0; i < n_pick; ++i) {
-      evals += pcounts[i];
-      if (!(pvalue[i] < objective_penalty)) continue;
-      if (chosen < 0 || pvalue[i] < pvalue[chosen] - 1e-9) chosen = i;
-    }
-    if (chosen >= 0) {
-      best = starts[pick[chosen]];
-      out.converged = conv[chosen];
+  for (int i = 0; i < n_pick; ++i) {
+    if (!(value[pk[i]] < objective_penalty)) continue;
+    pv[i] = polish_joint(P, (*st)[pk[i]], &pc[i], &cv[i]);
+  }
+  std::vector<double> best;
+  int chosen = -1;
+  for (int i = 0; i < n_pick; ++i) {
+    evals += pcounts[i];
+    if (!(pvalue[i] < objective_penalty)) continue;
+    if (chosen < 0 || pvalue[i] < pvalue[chosen] - 1e-9) chosen = i;
+  }
+  if (chosen >= 0) {
+    best = starts[pick[chosen]];
+    out.converged = conv[chosen];
+  }
+
+  // With every parameter separate the answer is each group's own fit, and
+  // with all shared the pooled fit, record for record, unless the search
+  // found more than rounding beyond it (a single fit's search can miss a
+  // maximum that another group's law, or the pooled one, starts next to).
+  if (!any_shared || !any_separate) {
+    auto settle = [&](const std::vector<fit_result>& laws) {
+      std::vector<double> mine = start_vector(P.L, laws, any_shared ? &laws[0] : nullptr, 0);
+      double f = joint_value(P, mine.data(), &evals);
+      auto value_of = [&](const double* y) { return joint_value(P, y, &evals); };
+      std::vector<double> probe = mine;
+      out.converged = f < objective_penalty && !coordinate_step(value_of, probe, &f, 1e-6);
+      out.groups = laws;
+      best = mine;
+    };
+    if (!any_shared && own_ok) {
+      // The groups are independent: each keeps its own fit unless the
+      // search's law of it is better.
+      std::vector<fit_result> laws = own_groups;
+      for (int g = 0; g < G && !best.empty(); ++g) {
+        const std::vector<double> y = separate_values(P.L, own_groups[g]);
+        const double own_value = group_value(P, best.data(), g, y.data(), &evals);
+        const double found = group_value(P, best.data(), g, nullptr, &evals);
+        if (found < own_value - 1e-6) {
+          const law_point q = point_of(P, best.data(), g, nullptr);
+          fit_result_set_estimate(&laws[g], q.mu, q.W, q.I, q.beta);
+        }
+      }
+      settle(laws);
+    } else if (!any_separate && finite_fit(pooled)) {
+      std::vector<fit_result> laws(static_cast<std::size_t>(G), pooled);
+      const std::vector<double> mine = start_vector(P.L, laws, &pooled, 0);
+      const double pooled_value = joint_value(P, mine.data(), &evals);
+      if (best.empty() || !(joint_value(P, best.data(), &evals) < pooled_value - 1e-6)) {
+        settle(laws);
+      }
     }
   }
   out.evaluations += evals;
@@ -519,7 +566,7 @@ groups_fit fit_groups(const double* x, const int* sizes, int G, const int kind_i
   // The records: each group's law at the joint estimate with its plain
   // log-likelihood from the exact series, and the bounds it touches.
   if (out.groups.empty()) {
-    out.groups.resize(static_cast<std::size_t>(G));
+    out.groups.assign(static_cast<std::size_t>(G), fit_result());
     for (int g = 0; g < G; ++g) {
       const law_point q = point_of(P, best.data(), g, nullptr);
       fit_result_set_estimate(&out.groups[g], q.mu, q.W, q.I, q.beta);

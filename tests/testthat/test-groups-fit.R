@@ -52,6 +52,26 @@ test_that("a mixed fit reaches the optimum of an independent search", {
   expect_lte(loc$loglik, fit$loglik + 1e-9)
 })
 
+# Groups of 30 whose own fits are one-sided laws at other locations: a
+# shared location must not keep a group at its own law's weight and scale,
+# which are poor ones at the shared location (the search once stopped 0.97
+# below the maximum here).
+test_that("a shared location is searched with each group's best law at it", {
+  set.seed(102)
+  x <- c(rwtpgn(30, 1, 0.6, 0.4, 2), rwtpgn(30, 1, 0.6, 0.4, 2), rwtpgn(30, 1, 0.6, 0.4, 2))
+  g <- factor(rep(c("a", "b", "c"), each = 30))
+  samples <- split(x, g)
+  fit <- wtpgn_groups(x, g, shared = "mu", beta = 2, bin_width = "raw", penalty = "none",
+                      threads = 2)
+  nll <- function(v) {
+    -sum(groups_direct_loglik(samples, cbind(v[1], exp(v[2:4]), plogis(v[5:7]), 2)))
+  }
+  o <- optim(c(1, rep(log(0.6), 3), rep(qlogis(0.4), 3)), nll,
+             control = list(maxit = 5000, reltol = 1e-12))
+  o <- optim(o$par, nll, method = "BFGS", control = list(reltol = 1e-14))
+  expect_gte(fit$loglik, -o$value - 1e-6)
+})
+
 test_that("the fit does not depend on the thread count", {
   a <- wtpgn_groups(x3, g3, shared = c("mu", "beta"), threads = 1)
   b <- wtpgn_groups(x3, g3, shared = c("mu", "beta"), threads = 4)
