@@ -9,20 +9,12 @@
 #
 # Usage: Rscript bench/mixture_speed.R [--runs=3]
 suppressPackageStartupMessages(library(pelorn))
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1])
+source(file.path(dirname(script), "timing.R"))
 
-args <- commandArgs(trailingOnly = TRUE)
-runs_arg <- grep("^--runs=", args, value = TRUE)
-runs <- if (length(runs_arg)) as.integer(sub("^--runs=", "", runs_arg)) else 3L
+runs <- bench_runs()
 
-seconds_of <- function(f) {
-  times <- vapply(seq_len(runs), function(i) {
-    gc()
-    start <- proc.time()[["elapsed"]]
-    f()
-    proc.time()[["elapsed"]] - start
-  }, 0)
-  stats::median(times)
-}
+seconds_of <- function(f) median_seconds(f, runs)
 
 # Two components of different spread, shape and asymmetry, as real
 # bimodal headings are.

@@ -1134,23 +1134,135 @@ direct_mix_loglik <- function(x, P, tail_from) {
   sum(top + log(rowSums(exp(terms - top))))
 }
 
-call_checks <- list(
-  drel_mix_fit = function(rec, value, args) {
+# Whether the joint fit of groups takes its arguments (x, sizes, grouped,
+# bin_width, bin_origin, shared, shape_min, symmetric, shape_fixed, radius,
+# tail_from, threads, options), as the contract states them: sizes an
+# integer per group, each at least 1, adding up to the sample; shared four
+# integers 0 or 1; options as the single penalized fits take them.
+groups_fit_usable <- function(a) {
+  if (length(a) != 13L || any(vapply(a, is.null, NA))) return(FALSE)
+  sizes <- a[[2L]]
+  shared <- a[[6L]]
+  typed <- typeof(a[[1L]]) == "double" && typeof(sizes) == "integer" && length(sizes) >= 1L &&
+    call_flag(a[[3L]]) && call_double(a[[4L]]) && call_double(a[[5L]]) &&
+    typeof(shared) == "integer" && length(shared) == 4L && call_double(a[[7L]]) &&
+    call_flag(a[[8L]]) && call_double(a[[9L]]) && call_double(a[[10L]]) && call_int(a[[11L]]) &&
+    call_int(a[[12L]]) && typeof(a[[13L]]) == "double" && length(a[[13L]]) %in% 2:4
+  if (!typed) return(FALSE)
+  o <- c(as.vector(a[[13L]]), 0, 0)
+  whole <- function(v, hi) isTRUE(v >= 0 && v <= hi && v == trunc(v))
+  options_ok <- isTRUE((o[1L] %in% c(0, 1) || (o[1L] == 2 && o[2L] > 0)) &&
+                         is.finite(o[2L]) && o[2L] >= 0) && whole(o[3L], 1e6) &&
+    whole(o[4L], int_max)
+  isTRUE(all(!is.na(sizes) & sizes >= 1L) && sum(as.numeric(sizes)) == length(a[[1L]]) &&
+           all(!is.na(shared) & shared %in% 0:1) && options_ok && a[[7L]] > 0 &&
+           a[[9L]] >= 0 && a[[10L]] >= 0 && a[[12L]] >= 1L)
+}
+
+# A call well inside the contract: each group with a finite angle and,
+# when grouped, an ordinary binning; at most 3 groups of at most 30 angles,
+# 1 or 2 threads, ordinary shape settings. Such a call gives a fit.
+groups_fit_small <- function(a) {
+  if (!groups_fit_usable(a)) return(FALSE)
+  x <- as.vector(a[[1L]])
+  sizes <- a[[2L]]
+  group <- rep(seq_along(sizes), sizes)
+  bins <- trunc(two_pi / a[[4L]] + 0.5)
+  all(tapply(is.finite(x), group, any)) && length(sizes) <= 3L && all(sizes <= 30L) &&
+    a[[12L]] <= 2L && isTRUE(a[[7L]] >= 0.1 && a[[7L]] <= 19.99) &&
+    isTRUE(a[[9L]] == 0 || (a[[9L]] >= 0.3 && a[[9L]] <= 20)) && a[[11L]] %in% c(0L, 1L, 64L) &&
+    is.finite(a[[10L]]) && (a[[3L]] == 0L || isTRUE(bins >= 2 && bins <= 1000 && abs(a[[5L]]) <= 1e3))
+}
+
+# One joint fit as the contract lays it out: a record per group, all NaN
+# when the fit failed; else each group's law in the domain, a shared
+# parameter one number, a held one the caller's.
+groups_fit_problems <- function(f, a) {
+  G <- length(a[[2L]])
+  fields <- c("estimate", "log_rates", "flags", "loglik", "objective", "evaluations",
+              "n_starts", "converged")
+  if (!is.list(f) || !identical(names(f), fields)) {
+    return(problem("groups fit not the documented list", paste(names(f), collapse = " ")))
+  }
+  est <- f$estimate
+  shapes <- list(est, f$log_rates, f$flags)
+  if (!all(vapply(shapes, is.matrix, NA)) ||
+      !identical(lapply(shapes, dim), list(c(G, 4L), c(G, 2L), c(G, 3L))) ||
+      !is.double(f$loglik) || length(f$loglik) != G) {
+    return(problem("groups fit matrices of the wrong shape",
+                   fmt(unlist(lapply(shapes, dim))), " for ", G, " groups"))
+  }
+  if (any(is.nan(f$loglik))) {
+    if (!all(is.nan(c(est, f$log_rates, f$flags, f$loglik, f$objective)))) {
+      return(problem("failed groups fit not all NaN", fmt(c(est, f$loglik, f$objective))))
+    }
+    return(character())
+  }
+  out <- character()
+  total <- sum(f$loglik)
+  if (!all(is.finite(f$loglik)) || !is.finite(f$objective)) {
+    out <- c(out, problem("groups log-likelihood not finite", fmt(c(f$loglik, f$objective))))
+  } else if (!isTRUE(f$objective <= total + 1e-9 * max(1, abs(total)))) {
+    out <- c(out, problem("penalized objective above the groups' log-likelihood",
+                          fmt(c(f$objective, total))))
+  }
+  # p comes from the log-rates, so a one-sided law rounds it to 0 or 1.
+  ok <- est[, 1L] >= 0 & est[, 1L] < two_pi & est[, 2L] > 0 & est[, 3L] >= 0 & est[, 3L] <= 1 &
+    est[, 4L] > 0
+  if (!isTRUE(all(ok))) out <- c(out, problem("groups law outside the domain", fmt(est)))
+  shared <- which(a[[6L]] == 1L)
+  if (a[[8L]] == 1L) shared <- setdiff(shared, 3L)
+  if (a[[9L]] > 0) shared <- setdiff(shared, 4L)
+  unequal <- vapply(shared, function(k) any(est[, k] != est[1L, k]), NA)
+  if (length(shared) && !isTRUE(!any(unequal))) {
+    out <- c(out, problem("shared parameter differs between groups",
+                          paste(c("mu", "sigma", "p", "beta")[shared[unequal %in% TRUE]],
+                                collapse = " ")))
+  }
+  if (a[[8L]] == 1L && !isTRUE(all(est[, 3L] == 0.5))) {
+    out <- c(out, problem("symmetric groups fit with p not 1/2", fmt(est[, 3L])))
+  }
+  if (a[[9L]] > 0 && !isTRUE(all(est[, 4L] == a[[9L]]))) {
+    out <- c(out, problem("held shape not the one given", fmt(c(est[, 4L], a[[9L]]))))
+  }
+  if (!all(f$flags %in% c(0, 1)) || !isTRUE(f$converged %in% c(0, 1))) {
+    out <- c(out, problem("groups flag not 0 or 1", fmt(c(f$flags, f$converged))))
+  }
+  counts <- c(f$evaluations, f$n_starts)
+  if (!all(is.finite(counts) & counts >= 0 & counts == trunc(counts))) {
+    out <- c(out, problem("groups count not a whole number", fmt(counts)))
+  }
+  out
+}
+
+# The check of a fit routine that answers NULL to arguments it cannot use:
+# NULL exactly for those, and never for a call well inside its contract;
+# else the problems of the value it gave.
+fit_routine_check <- function(what, usable, small, problems) {
+  function(rec, value, args) {
     a <- lapply(args[-1L], plain_double)
-    if (!mix_fit_usable(a)) {
-      if (!is.null(value)) return(problem("mixture fit for unusable arguments", class(value)[1L]))
+    if (!usable(a)) {
+      if (!is.null(value)) return(problem(paste(what, "for unusable arguments"), class(value)[1L]))
       return(character())
     }
     if (is.null(value)) {
-      if (mix_fit_small(a)) return(problem("no mixture fit for a valid call", "NULL"))
+      if (small(a)) return(problem(paste("no", what, "for a valid call"), "NULL"))
       return(character())
     }
+    problems(value, a)
+  }
+}
+
+call_checks <- list(
+  drel_mix_fit = fit_routine_check("mixture fit", mix_fit_usable, mix_fit_small, function(value, a) {
     k <- a[[5L]]
     if (!is.list(value) || length(value) != k) {
       return(problem("mixture fits not a list of k", length(value), " for ", k))
     }
     unique(unlist(lapply(seq_len(k), function(m) mix_fit_problems(value[[m]], m))))
-  },
+  }),
+  drel_groups_fit = fit_routine_check("groups fit", groups_fit_usable, groups_fit_small,
+                                      groups_fit_problems),
   drel_mix_loglik = function(rec, value, args) {
     a <- lapply(args[-1L], plain_double)
     P <- args[[7L]]

@@ -806,6 +806,70 @@ gen_call_mix_fit <- function() {
          contract = !large)
 }
 
+# The options c(rule, strength, screen_values, screen_from) of the joint
+# fit of groups, as the single penalized fits take them, and ones it
+# refuses.
+groups_options_good <- list(c(0, 0), c(1, 1), c(1, 0.5, 8, 10), c(2, log(999)), c(0, 0, 4),
+                            c(1, 1, 0, 0))
+groups_options_bad <- list(c(3, 1), c(2, 0), c(1, -1), c(1, NaN), c(1, Inf), 1, c(1, 1, -1),
+                           c(1, 1, 0.5), c(1, 1, 2e6), c(1, 1, 4, NaN), c(1, 1, 4, 2^31),
+                           c(1, 1, 1, 1, 1), 1L, c(1L, 1L), NULL)
+
+# The joint fit of 2 or 3 groups: a valid small call (at most 30 angles a
+# group, 1 or 2 threads, each parameter shared or not), or one with one to
+# three of its arguments hostile: sizes that do not add up to the sample,
+# a group of none, sharing flags other than 0 and 1, settings outside
+# their range, wrong types and lengths.
+gen_call_groups_fit <- function() {
+  sizes <- pick(c(1L, 3L, 5L, 8L, 12L, 20L, 30L), pick(c(2L, 2L, 3L)))
+  grouped <- if (chance(0.25)) 1L else 0L
+  args <- list(x = unlist(lapply(sizes, raw_fit_sample)), sizes = sizes, grouped = grouped,
+               bin_width = if (grouped) pick(c(pi / 18, pi, 0.05)) else 0,
+               bin_origin = if (grouped) pick(c(0, 1, -2.5)) else 0,
+               shared = sample(0:1, 4L, replace = TRUE),
+               shape_min = pick(if (grouped) c(0.5, 1, 19.99) else c(0.1, 0.5, 1, 19.99)),
+               symmetric = pick(c(0L, 0L, 1L)),
+               shape_fixed = if (chance(0.8)) 0 else pick(c(1, 0.3, 2)),
+               radius = pick(c(pi, pi, 0.3, 0)), tail_from = pick(c(64L, 64L, 0L, 1L)),
+               threads = pick(c(1L, 1L, 2L)), options = pick(groups_options_good))
+  n <- length(args$x)
+  hostile <- list(
+    x = c(wrong_numeric, list(numeric(0), c(NaN, NA), c(Inf, -Inf))),
+    sizes = c(wrong_index, list(c(sizes[-1L], sizes[1L] + 1L), c(sizes, 0L), c(0L, sizes),
+                                c(n + 2L, -2L), c(sizes[-1L], NA_integer_), as.numeric(sizes),
+                                n, integer(0), c(int_max, int_max))),
+    grouped = c(wrong_flag, list(2L, -1L)),
+    bin_width = c(wrong_numeric, list(1e-300, 0, NaN, Inf, -1, 1e-5, 3 * pi)),
+    bin_origin = c(wrong_numeric, list(1e300, NaN, Inf)),
+    shared = c(wrong_flag, list(c(1L, 1L, 1L, 2L), c(0L, -1L, 0L, 0L), c(1L, 0L, NA, 1L),
+                                c(1, 0, 0, 1), c(TRUE, FALSE, TRUE, TRUE), integer(3), integer(5),
+                                1L)),
+    shape_min = c(wrong_numeric, list(1e-300, 5e-324, 0, -1, 50, NaN, Inf)),
+    symmetric = c(wrong_flag, list(2L)),
+    shape_fixed = c(wrong_numeric, list(1e-300, 1e17, NaN, Inf, -1)),
+    radius = c(wrong_numeric, list(-1, NaN, Inf)),
+    tail_from = c(wrong_index, list(-1L, 1000000L, int_max)),
+    threads = c(wrong_index, list(0L, -1L, NA_integer_)),
+    options = groups_options_bad)
+  if (chance(0.4)) {
+    for (name in sample(names(hostile), sample(1:3, 1L))) {
+      value <- pick(hostile[[name]])
+      if (is.null(value)) args[name] <- list(NULL) else args[[name]] <- value
+    }
+  }
+  # Each group and the pooled sample are fitted alone first, so a call
+  # costs several single fits: small shapes in bins (seconds each), tiny
+  # lower bounds on the shape, fine bins and many wraps by term are
+  # checked for crashes only.
+  below <- function(v, b) is.numeric(v) && length(v) == 1L && isTRUE(v < b)
+  binned <- isTRUE(args$grouped == 1L)
+  slow <- below(args$shape_min, 0.1) || (binned && below(args$shape_min, 0.5)) ||
+    (binned && below(args$bin_width, 0.05)) ||
+    isTRUE(is.numeric(args$tail_from) && any(args$tail_from > 64))
+  record("drel_groups_fit", call_call("drel_groups_fit", unname(args)), class = "fit",
+         contract = !slow)
+}
+
 mix_sample <- function(n) if (n == 0L) numeric(0) else raw_fit_sample(n)
 
 # The parameters of k components per column: mostly ordinary laws and
@@ -875,6 +939,7 @@ generators <- list(
   drel_profile_penalized = list(gen_call_profile_penalized, 0.04),
   drel_fit_batch_penalized = list(gen_call_fit_batch_penalized, 0.04),
   drel_mix_fit = list(gen_call_mix_fit, 0.1),
+  drel_groups_fit = list(gen_call_groups_fit, 0.1),
   drel_mix_loglik = list(gen_call_mix_loglik, 2),
   dtpgn = list(gen_dtpgn, 4),
   ptpgn = list(gen_ptpgn, 4),

@@ -15,7 +15,9 @@ using pelorn::fit_one;
 using pelorn::fit_result;
 using test_support::inf;
 using test_support::nan;
+using test_support::all_nan;
 using test_support::same_bits;
+using test_support::same_record;
 
 constexpr double two_pi = 6.283185307179586;
 
@@ -59,21 +61,6 @@ fit_result fit(const std::vector<double>& x, const settings& s) {
            &s.shape_min, &s.symmetric, &s.shape_fixed, &s.radius, &tail_from,
            &s.threads, reinterpret_cast<double*>(&r));
   return r;
-}
-
-bool all_nan(const fit_result& r) {
-  const double* f = reinterpret_cast<const double*>(&r);
-  for (int i = 0; i < 12; ++i)
-    if (!std::isnan(f[i])) return false;
-  return true;
-}
-
-bool same_record(const fit_result& a, const fit_result& b) {
-  const double* x = reinterpret_cast<const double*>(&a);
-  const double* y = reinterpret_cast<const double*>(&b);
-  for (int i = 0; i < 12; ++i)
-    if (!same_bits(x[i], y[i])) return false;
-  return true;
 }
 
 double loglik_at(const std::vector<double>& x, const fit_result& r) {

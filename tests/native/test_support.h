@@ -2,6 +2,8 @@
 #ifndef PELORN_TESTS_TEST_SUPPORT_H
 #define PELORN_TESTS_TEST_SUPPORT_H
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -20,6 +22,25 @@ inline std::uint64_t bits(double v) {
 }
 
 inline bool same_bits(double a, double b) { return bits(a) == bits(b); }
+
+// Records of consecutive doubles (a fit's twelve): every field NaN, as a
+// failed fit leaves it; and two records equal field for field, bit for bit.
+template <class Record>
+bool all_nan(const Record& r) {
+  const double* f = reinterpret_cast<const double*>(&r);
+  for (std::size_t i = 0; i < sizeof(Record) / sizeof(double); ++i)
+    if (!std::isnan(f[i])) return false;
+  return true;
+}
+
+template <class Record>
+bool same_record(const Record& a, const Record& b) {
+  const double* x = reinterpret_cast<const double*>(&a);
+  const double* y = reinterpret_cast<const double*>(&b);
+  for (std::size_t i = 0; i < sizeof(Record) / sizeof(double); ++i)
+    if (!same_bits(x[i], y[i])) return false;
+  return true;
+}
 
 }  // namespace test_support
 
