@@ -570,6 +570,13 @@ groups_fit fit_groups(const double* x, const int* sizes, int G, const int kind_i
     for (int g = 0; g < G; ++g) {
       const law_point q = point_of(P, best.data(), g, nullptr);
       fit_result_set_estimate(&out.groups[g], q.mu, q.W, q.I, q.beta);
+      // A shared scale or weight derived from each group's log-rates would
+      // differ in its last bits where the other of the two is separate: it
+      // is written from its own slot, one number for every group.
+      if (kind[1] == parameter_shared) out.groups[g].sigma = std::exp(best[P.L.slot(1, g)]);
+      if (kind[2] == parameter_shared) {
+        out.groups[g].p = 1 / (1 + std::exp(-best[P.L.slot(2, g)]));
+      }
     }
   }
   double objective = 0;

@@ -73,9 +73,18 @@ test_that("a shared location is searched with each group's best law at it", {
 })
 
 test_that("the fit does not depend on the thread count", {
-  a <- wtpgn_groups(x3, g3, shared = c("mu", "beta"), threads = 1)
-  b <- wtpgn_groups(x3, g3, shared = c("mu", "beta"), threads = 4)
+  a <- wtpgn_groups(x3, g3, shared = c("mu", "sigma"), threads = 1)
+  b <- wtpgn_groups(x3, g3, shared = c("mu", "sigma"), threads = 4)
   expect_identical(a$radians, b$radians)
+  # A shared scale or weight is one number, although each group's
+  # log-rates, from which they are derived, differ.
+  set.seed(4)
+  x <- c(rwtpgn(30, 1, 0.5, 0.3, 2), rwtpgn(30, 2, 0.5, 0.6, 2))
+  g <- rep(c("a", "b"), each = 30)
+  for (k in c("sigma", "p")) {
+    fit <- wtpgn_groups(x, g, shared = k, beta = 2, threads = 2)
+    expect_identical(fit$radians[[1L, k]], fit$radians[[2L, k]])
+  }
   expect_identical(a$loglik_groups, b$loglik_groups)
   expect_identical(a$evaluations, b$evaluations)
 })
