@@ -126,7 +126,8 @@ joint <- function(shared) {
   wtpgn_groups(bearing ~ treatment, data = homing, shared = shared, beta = 2,
                threads = threads)
 }
-print(anova(joint(c("mu", "sigma", "p")), joint(c("mu", "p")), joint(character(0))))
+spread <- joint(c("mu", "p"))
+print(anova(joint(c("mu", "sigma", "p")), spread, joint(character(0))))
 set.seed(5)
 # The raw likelihood: a shape held at 2 puts no spike on a repeated
 # bearing, and its fits are several times quicker than those of 360 bins.
@@ -139,10 +140,12 @@ if (requireNamespace("circular", quietly = TRUE)) {
 
 # The plots: the histogram and the rose diagram of the angles with the
 # fitted densities of every law (the rose's radius is the square root of
-# the density, with rings labelled in density), and the profile.
+# the density, with rings labelled in density), the profile, the
+# mixture and each group's law with the scale separate.
 files <- c(fit = file.path(out_dir, "fit.png"), rose = file.path(out_dir, "rose.png"),
            profile = file.path(out_dir, "profile.png"),
-           mixture = file.path(out_dir, "mixture.png"))
+           mixture = file.path(out_dir, "mixture.png"),
+           groups = file.path(out_dir, "groups.png"))
 
 png(files[["fit"]], width = 900, height = 600, type = png_type)
 plot(comparison, center = "mu")
@@ -161,6 +164,10 @@ op <- par(mfrow = c(1, 2))
 plot(two)
 plot(two, type = "circle")
 par(op)
+invisible(dev.off())
+
+png(files[["groups"]], width = 1100, height = 420, type = png_type)
+plot(spread)
 invisible(dev.off())
 
 cat("\nPlots:\n", paste0("  ", normalizePath(files), "\n"), sep = "")
