@@ -110,9 +110,11 @@ anova.wtpgn_groups <- function(object, ...) {
 #' held by the settings (the weight with \code{symmetric = TRUE}, the
 #' shape with \code{beta}) cannot be tested.
 #'
-#' The statistic is \eqn{LR = 2 (\ell_1 - \ell_0)}{LR = 2 (l1 - l0)}, the
-#' plain log-likelihoods (summed over the groups) of the alternative and
-#' the null fit. Its chi-squared reference, with as many degrees of
+#' The statistic is \eqn{LR = 2 (\ell_1 - \ell_0)}{LR = 2 (l1 - l0)}, with
+#' \eqn{\ell_1}{l1} and \eqn{\ell_0}{l0} what the alternative and the null
+#' fit maximize (the \code{objective} of the fits): the log-likelihood
+#' summed over the groups, plus the weight's penalty where it has one, so
+#' that the statistic is never below 0 between nested fits. Its chi-squared reference, with as many degrees of
 #' freedom as the alternative has more parameters (\eqn{G - 1}{G - 1} for
 #' each parameter tested, \eqn{G}{G} the number of groups), holds for
 #' large groups with the null values inside the parameter space; with
@@ -240,7 +242,11 @@ wtpgn_groups_test <- function(x, group = NULL, differ = "mu", R = 199, shared = 
   if (!is.finite(null_fit$loglik) || !is.finite(alternative$loglik)) {
     fail_fit(call, "a fit of the sample failed, so there is no statistic to test.")
   }
-  observed <- 2 * (alternative$loglik - null_fit$loglik)
+  # The fits maximize the penalized objective, which is the plain
+  # log-likelihood without a penalty; the difference of what they maximize
+  # cannot fall below 0 between nested fits, where that of their plain
+  # log-likelihoods can when the weight is penalized.
+  observed <- 2 * (alternative$objective - null_fit$objective)
   chisq <- anova.wtpgn_groups(null_fit, alternative)
 
   samples <- groups_draws(null_fit, R, call)
@@ -248,7 +254,7 @@ wtpgn_groups_test <- function(x, group = NULL, differ = "mu", R = 199, shared = 
     refit <- function(share) {
       f <- tryCatch(muffle_failed_fits(refit_groups(null_fit, x = s, shared = share)),
                     pelorn_error = function(e) NULL)
-      if (is.null(f)) NA_real_ else f$loglik
+      if (is.null(f)) NA_real_ else f$objective
     }
     2 * (refit(alternative$shared) - refit(null_fit$shared))
   }), use.names = FALSE)

@@ -74,9 +74,11 @@ that share everything else, a sharper test when they do. A parameter
 held by the settings (the weight with \code{symmetric = TRUE}, the
 shape with \code{beta}) cannot be tested.
 
-The statistic is \eqn{LR = 2 (\ell_1 - \ell_0)}{LR = 2 (l1 - l0)}, the
-plain log-likelihoods (summed over the groups) of the alternative and
-the null fit. Its chi-squared reference, with as many degrees of
+The statistic is \eqn{LR = 2 (\ell_1 - \ell_0)}{LR = 2 (l1 - l0)}, with
+\eqn{\ell_1}{l1} and \eqn{\ell_0}{l0} what the alternative and the null
+fit maximize (the \code{objective} of the fits): the log-likelihood
+summed over the groups, plus the weight's penalty where it has one, so
+that the statistic is never below 0 between nested fits. Its chi-squared reference, with as many degrees of
 freedom as the alternative has more parameters (\eqn{G - 1}{G - 1} for
 each parameter tested, \eqn{G}{G} the number of groups), holds for
 large groups with the null values inside the parameter space; with

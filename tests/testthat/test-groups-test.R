@@ -91,6 +91,14 @@ test_that("the bootstrap test refits both sharings to samples of the null fit", 
   expect_equal(t1$chisq_p_value, pchisq(t1$statistic[[1]], 2, lower.tail = FALSE))
   expect_length(t1$boot_statistic, 9L)
   expect_true(all(t1$boot_statistic >= -1e-6))
+  # With the weight penalized, the statistic is the difference of what the
+  # fits maximize, never below 0.
+  set.seed(5)
+  t3 <- wtpgn_groups_test(d$x, d$g, R = 3, beta = 2, bin_width = "raw", threads = 2)
+  fits <- t3$fits
+  expect_equal(unname(t3$statistic),
+               2 * (fits$alternative$objective - fits$null$objective), tolerance = 1e-9)
+  expect_gte(t3$statistic[[1]], 0)
   expect_output(print(t1), "chi-squared reference: df = 2")
   # R's generator draws the samples, so set.seed repeats the test, and a
   # formula gives the same fits.
